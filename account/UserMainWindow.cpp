@@ -1,0 +1,8 @@
+#include "UserMainWindow.h"
+
+UserMainWindow::UserMainWindow(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+UserMainWindow::~UserMainWindow() = default;

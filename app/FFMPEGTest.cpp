@@ -1,0 +1,8 @@
+#include "FFMPEGTest.h"
+
+FFMPEGTest::FFMPEGTest(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+FFMPEGTest::~FFMPEGTest() = default;

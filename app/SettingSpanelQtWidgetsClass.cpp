@@ -1,0 +1,8 @@
+#include "SettingSpanelQtWidgetsClass.h"
+
+SettingSpanelQtWidgetsClass::SettingSpanelQtWidgetsClass(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+SettingSpanelQtWidgetsClass::~SettingSpanelQtWidgetsClass() = default;

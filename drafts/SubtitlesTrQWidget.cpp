@@ -1,0 +1,8 @@
+#include "SubtitlesTrQWidget.h"
+
+SubtitlesTrQWidget::SubtitlesTrQWidget(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+SubtitlesTrQWidget::~SubtitlesTrQWidget() = default;

@@ -1,0 +1,8 @@
+#include "SrtCaptionTrMainVC.h"
+
+SrtCaptionTrMainVC::SrtCaptionTrMainVC(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+SrtCaptionTrMainVC::~SrtCaptionTrMainVC() = default;

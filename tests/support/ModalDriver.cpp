@@ -1,0 +1,112 @@
+#include "ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+ModalDriver::ModalDriver(QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    m_timer.start();
+}
+
+void ModalDriver::answer(Answer action)
+{
+    m_answers.append(std::move(action));
+}
+
+void ModalDriver::clickButton(const QString& buttonText)
+{
+    answer([buttonText](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY2(box, "expected a message box");
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == buttonText) {
+                b->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + buttonText + " in box: " + box->text()));
+    });
+}
+
+void ModalDriver::accept()
+{
+    answer([](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            for (QAbstractButton* b : box->buttons()) {
+                const auto role = box->buttonRole(b);
+                if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->accept();
+    });
+}
+
+void ModalDriver::reject()
+{
+    answer([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+}
+
+void ModalDriver::chooseFile(const QString& path)
+{
+    answer([path](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog, "expected a file dialog");
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(edit);
+        edit->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+}
+
+bool ModalDriver::waitAllAnswered(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return m_answers.isEmpty(); }, timeoutMs);
+}
+
+QStringList ModalDriver::seenTexts() const
+{
+    QStringList texts;
+    for (const SeenBox& box : seen)
+        texts << box.text;
+    return texts;
+}
+
+void ModalDriver::poll()
+{
+    // Forget widgets that have closed: a dialog held by value comes back later.
+    for (qsizetype i = m_handled.size() - 1; i >= 0; --i) {
+        if (m_handled[i].isNull() || !m_handled[i]->isVisible())
+            m_handled.removeAt(i);
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || m_answers.isEmpty())
+        return;
+    for (const auto& handled : m_handled) {
+        if (handled == modal)
+            return;
+    }
+    m_handled.append(modal);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        SeenBox s;
+        s.title = box->windowTitle();
+        s.text = box->text();
+        s.icon = box->icon();
+        s.hasParent = box->parentWidget() != nullptr;
+        for (QAbstractButton* b : box->buttons())
+            s.buttons << b->text();
+        seen.append(s);
+    }
+    Answer action = m_answers.takeFirst();
+    action(modal);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+// Answers modal boxes and dialogs that the code under test runs with exec().
+// Answers are queued; each one is used for the next modal widget that appears.
+// Every QMessageBox seen is recorded, so tests can check what the user was told.
+class ModalDriver : public QObject
+{
+    Q_OBJECT
+public:
+    struct SeenBox
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+        bool hasParent = false;
+    };
+
+    explicit ModalDriver(QObject* parent = nullptr);
+
+    using Answer = std::function<void(QWidget*)>;
+    void answer(Answer action);
+    // Clicks the button whose text equals `buttonText` (a QMessageBox).
+    void clickButton(const QString& buttonText);
+    // Clicks the first accept-role (or Ok/Yes) button of a QMessageBox.
+    void accept();
+    // Closes the modal widget as Escape would.
+    void reject();
+    // Types `path` into a QFileDialog's name field and accepts it.
+    void chooseFile(const QString& path);
+
+    // Waits until every queued answer has been used (or the time is up).
+    bool waitAllAnswered(int timeoutMs = 10000);
+    int pending() const { return m_answers.size(); }
+
+    QList<SeenBox> seen;
+    QStringList seenTexts() const;
+
+private:
+    void poll();
+
+    QList<Answer> m_answers;
+    QList<QPointer<QWidget>> m_handled;
+    QTimer m_timer;
+};
