@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's content atomically: the bytes go to a temporary file in the same
+// folder, which is renamed over the target only when everything was written. A failed
+// or interrupted write leaves the previous file whole.
+class AtomicFileWriter
+{
+public:
+    // Returns false and sets `errorString` (when given) to the reason on failure.
+    static bool write(const QString& path, const QByteArray& data, QString* errorString = nullptr);
+};
