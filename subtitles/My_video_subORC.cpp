@@ -1,0 +1,186 @@
+#include "My_video_subORC.h"
+
+#include "MyTranslate_Language.h"
+
+#include <QJsonValue>
+
+namespace {
+
+// The longest time a time line can carry: the reader takes two digits of hours.
+constexpr qint64 maxSrtTimeMs = 99 * 3600000LL + 59 * 60000 + 59 * 1000 + 999;
+
+// Writes ms as "hh:mm:ss,zzz" into out[0..11]. Below 24 hours this is exactly the
+// subtitle time's text form; later times keep their real hours (up to 99), and times
+// the reader could not take back are clamped, so that every written time line reads back.
+void writeSrtTime(qint64 ms, char* out)
+{
+    ms = qBound<qint64>(0, ms, maxSrtTimeMs);
+    const int hours = int(ms / 3600000);
+    const int minutes = int(ms / 60000 % 60);
+    const int seconds = int(ms / 1000 % 60);
+    const int millis = int(ms % 1000);
+    out[0] = char('0' + hours / 10);
+    out[1] = char('0' + hours % 10);
+    out[2] = ':';
+    out[3] = char('0' + minutes / 10);
+    out[4] = char('0' + minutes % 10);
+    out[5] = ':';
+    out[6] = char('0' + seconds / 10);
+    out[7] = char('0' + seconds % 10);
+    out[8] = ',';
+    out[9] = char('0' + millis / 100);
+    out[10] = char('0' + millis / 10 % 10);
+    out[11] = char('0' + millis % 10);
+}
+
+// Number of decimal digits of a non-negative value.
+int decimalDigits(qint64 value)
+{
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// Trims white space (as QString::trimmed counts it) off both ends of out[from..].
+void trimTail(QString& out, qsizetype from)
+{
+    qsizetype end = out.size();
+    while (end > from && out.at(end - 1).isSpace())
+        --end;
+    qsizetype begin = from;
+    while (begin < end && out.at(begin).isSpace())
+        ++begin;
+    out.truncate(end);
+    if (begin > from)
+        out.remove(from, begin - from);
+}
+
+} // namespace
+
+void My_video_subORC::setTranslate_languages(QString code)
+{
+    translate_languages.removeOne(code);
+    translate_languages.prepend(code);
+}
+
+QString My_video_subORC::getTranslateShowInfo() const
+{
+    if (translate_languages.isEmpty())
+        return QString();
+
+    const MyTranslate_Language* table = MyTranslate_Language::shared();
+    const QString sourceName = table->get_Al_Language_fromCode(sourceLanguage).zh;
+    const QString targetName = table->get_Al_Language_fromCode(translate_languages.first()).zh;
+
+    // Each line is sent with a marker "<a id=i></a>" (11 characters plus the digits of i),
+    // which the service counts too. Summed in 64 bits so that no document can overflow it.
+    qint64 count = 0;
+    for (qsizetype i = 0; i < subItems.size(); ++i)
+        count += subItems.at(i).rawText.size() + 11 + decimalDigits(i);
+    const qint64 points = count / 100;
+
+    return QStringLiteral("%1 -> %2\n").arg(sourceName, targetName)
+        + QStringLiteral("原文字数统计: %1\n").arg(count)
+        + QStringLiteral("预估消耗积分: %1").arg(points);
+}
+
+QJsonObject My_video_subORC::toTranslationText() const
+{
+    QJsonObject texts;
+    for (qsizetype i = 0; i < subItems.size(); ++i)
+        texts.insert(QString::number(i), subItems.at(i).rawText.trimmed());
+    return texts;
+}
+
+void My_video_subORC::setTranslationText_fromWeb(QString language, QJsonObject texts)
+{
+    for (qsizetype i = 0; i < subItems.size(); ++i)
+        subItems[i].translations.insert(language, texts.value(QString::number(i)).toString());
+}
+
+My_video_subItem* My_video_subORC::itemOfUuid(const QString& uuid)
+{
+    const int index = indexOfUuid(uuid);
+    return index < 0 ? nullptr : &subItems[index];
+}
+
+const My_video_subItem* My_video_subORC::itemOfUuid(const QString& uuid) const
+{
+    const int index = indexOfUuid(uuid);
+    return index < 0 ? nullptr : &subItems.at(index);
+}
+
+int My_video_subORC::indexOfUuid(const QString& uuid) const
+{
+    for (qsizetype i = 0; i < subItems.size(); ++i) {
+        if (subItems.at(i).uuid == uuid)
+            return int(i);
+    }
+    return -1;
+}
+
+QString My_video_subORC::getSRT_string(int mode) const
+{
+    if (subItems.isEmpty())
+        return QString();
+
+    const bool withTranslation = !translate_languages.isEmpty() && mode != OnlyRaw;
+    const QString target = withTranslation ? translate_languages.first() : QString();
+    const auto translationOf = [&target](const My_video_subItem& item) -> QStringView {
+        const auto it = item.translations.constFind(target);
+        return it == item.translations.constEnd() ? QStringView() : QStringView(*it);
+    };
+
+    // One allocation for the whole text: the bodies plus at most 52 characters of
+    // number, time line and line ends per block.
+    qsizetype capacity = 0;
+    for (const My_video_subItem& item : subItems) {
+        capacity += 52 + 1;
+        if (!withTranslation || mode == TranslationBelow || mode == TranslationAbove)
+            capacity += item.rawText.size();
+        if (withTranslation)
+            capacity += translationOf(item).size();
+    }
+    QString out;
+    out.reserve(capacity);
+
+    char header[64];
+    qint64 number = 0;
+    for (const My_video_subItem& item : subItems) {
+        // "<number>\n<start> --> <end>\n"
+        ++number;
+        const int digits = decimalDigits(number);
+        qint64 rest = number;
+        for (int d = digits - 1; d >= 0; --d) {
+            header[d] = char('0' + rest % 10);
+            rest /= 10;
+        }
+        char* p = header + digits;
+        *p++ = '\n';
+        writeSrtTime(item.startMs, p);
+        p += 12;
+        for (char c : { ' ', '-', '-', '>', ' ' })
+            *p++ = c;
+        writeSrtTime(item.endMs, p);
+        p += 12;
+        *p++ = '\n';
+        out.append(QLatin1String(header, p - header));
+
+        const qsizetype bodyStart = out.size();
+        if (!withTranslation) {
+            out.append(item.rawText);
+        } else if (mode == TranslationBelow) {
+            out.append(item.rawText).append(QLatin1Char('\n')).append(translationOf(item));
+        } else if (mode == TranslationAbove) {
+            out.append(translationOf(item)).append(QLatin1Char('\n')).append(item.rawText);
+        } else {
+            out.append(translationOf(item));
+        }
+        trimTail(out, bodyStart);
+        out.append(QLatin1String("\n\n"));
+    }
+    return out;
+}

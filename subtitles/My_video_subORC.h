@@ -1,0 +1,44 @@
+#pragma once
+
+#include "My_video_subItem.h"
+#include "SrtOutputMode.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A subtitle document: its lines, the source language and the target languages,
+// most recently chosen first (element 0 is the current target). A plain copyable value.
+class My_video_subORC
+{
+public:
+    My_video_subORC() = default;
+
+    // Makes `code` the current target, moving it to the front; never holds a code twice.
+    void setTranslate_languages(QString code);
+
+    // The cost preview: "<source> -> <target>\n原文字数统计: <count>\n预估消耗积分: <points>",
+    // or the empty string when no target is set.
+    QString getTranslateShowInfo() const;
+
+    // The texts to translate: line index in decimal -> trimmed source text, every line included.
+    QJsonObject toTranslationText() const;
+
+    // Stores a reply's texts as translations in `language`: line i takes the string under
+    // key "i", or the empty string when there is none. Other languages are untouched.
+    void setTranslationText_fromWeb(QString language, QJsonObject texts);
+
+    // The first line with this id, or null. Valid until lines are added or removed.
+    My_video_subItem* itemOfUuid(const QString& uuid);
+    const My_video_subItem* itemOfUuid(const QString& uuid) const;
+    // The position of the first line with this id, or -1.
+    int indexOfUuid(const QString& uuid) const;
+
+    // The document as SRT text in layout `mode` (an SrtOutputMode), blocks numbered from 1.
+    QString getSRT_string(int mode) const;
+
+    QString sourceLanguage = QStringLiteral("auto");
+    QStringList translate_languages;
+    QList<My_video_subItem> subItems;
+};
