@@ -1,14 +1,515 @@
 #include "UserModule.h"
 
+#include "AppConstants.h"
+#include "BuildConfig.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopedValueRollback>
+#include <QSysInfo>
+#include <QUrl>
+
 UserModule* MyUserModule_obj = nullptr;
+UserModule* UserModule::m_instance = nullptr;
+
+namespace {
+
+// Endpoint paths under the web API root.
+const char LoginPath[] = "api/v2/user/login/";
+const char RegisterCodePath[] = "api/v1/user/mailcode/";
+const char RegisterPath[] = "api/v2/user/signin/";
+const char UserInfoPath[] = "api/v2/user/user/";
+const char TokenRefreshPath[] = "api/v2/user/token/refresh/";
+const char PointPath[] = "api/v1/user/point/";
+const char PointLogPath[] = "api/v1/user/pointlog/";
+const char TranslationPath[] = "api/v1/shop/utils/translation/";
+
+// Device identity when the machine has no id. The stored token's key derives from it:
+// it must never change.
+const char DeviceUuidFallback[] = "quillcastdeviceidfallback";
+
+QByteArray scramble(const QByteArray& bytes, const QString& key)
+{
+    const QByteArray k = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
+    QByteArray out = bytes;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = char(out.at(i) ^ k.at(i % k.size()));
+    return out;
+}
+
+QJsonObject readBodyObject(QNetworkReply* reply)
+{
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+} // namespace
+
+QString UserModule::WEB_ROOT_URL = QStringLiteral(QUILLCAST_API_ROOT);
+QString UserModule::LOGIN_API_URL = WEB_ROOT_URL + QLatin1String(LoginPath);
+QString UserModule::REGISTER_GETCODE_API_URL = WEB_ROOT_URL + QLatin1String(RegisterCodePath);
+QString UserModule::REGISTER_API_URL = WEB_ROOT_URL + QLatin1String(RegisterPath);
+QString UserModule::GET_U_INFO_API_URL = WEB_ROOT_URL + QLatin1String(UserInfoPath);
+QString UserModule::TokenRefresh_API_URL = WEB_ROOT_URL + QLatin1String(TokenRefreshPath);
+QString UserModule::POINT_U_API_URL = WEB_ROOT_URL + QLatin1String(PointPath);
+QString UserModule::POINTLOG_U_API_URL = WEB_ROOT_URL + QLatin1String(PointLogPath);
+QString UserModule::Translation_API_URL = WEB_ROOT_URL + QLatin1String(TranslationPath);
+
+void UserModule::setWebRootUrl(const QString& rootUrl)
+{
+    WEB_ROOT_URL = rootUrl;
+    LOGIN_API_URL = rootUrl + QLatin1String(LoginPath);
+    REGISTER_GETCODE_API_URL = rootUrl + QLatin1String(RegisterCodePath);
+    REGISTER_API_URL = rootUrl + QLatin1String(RegisterPath);
+    GET_U_INFO_API_URL = rootUrl + QLatin1String(UserInfoPath);
+    TokenRefresh_API_URL = rootUrl + QLatin1String(TokenRefreshPath);
+    POINT_U_API_URL = rootUrl + QLatin1String(PointPath);
+    POINTLOG_U_API_URL = rootUrl + QLatin1String(PointLogPath);
+    Translation_API_URL = rootUrl + QLatin1String(TranslationPath);
+}
 
 UserModule* UserModule::instance(QObject* parent)
 {
-    static UserModule* module = new UserModule(parent);
-    return module;
+    if (!m_instance)
+        new UserModule(parent);
+    return m_instance;
 }
 
 UserModule::UserModule(QObject* parent)
     : QObject(parent)
+    , m_tokenKey(QStringLiteral("user_info/authToken"))
+    , m_settings(ORGANIZATION_Name, APPLICATION_Name)
 {
+    if (m_instance) {
+        qWarning() << "错误对象已经在运行了UserModule instance already exists. Returning existing instance.";
+        return;
+    }
+    m_clientType = CLIENT_TYPE_USK;
+    m_deviceName = QSysInfo::machineHostName();
+    m_deviceUuid = create_device_uuid();
+    m_token = readAuthToken();
+
+    connect(&m_networkManager, &QNetworkAccessManager::finished, this, &UserModule::handleALLResponse);
+
+    if (!m_token.isEmpty()) {
+        m_isLoggedIn = true;
+        emit UpdataDataSig();
+    } else {
+        emit getUserInfoFailure(QStringLiteral(" "));
+    }
+    m_instance = this;
+}
+
+UserModule::~UserModule()
+{
+    // Lets a later instance() build a fresh module (a restart, as tests see it).
+    if (m_instance == this)
+        m_instance = nullptr;
+}
+
+bool UserModule::isLoggedIn() const
+{
+    return m_isLoggedIn;
+}
+
+void UserModule::signOut()
+{
+    m_settings.setValue(m_tokenKey, QString());
+    m_isLoggedIn = false;
+    m_token.clear();
+    emit signOutSuccess();
+    emit UpdataDataSig();
+}
+
+void UserModule::start_netSignals()
+{
+    emit start_qProgressSig();
+}
+
+QString UserModule::create_device_uuid()
+{
+    return deviceUuidFor(QSysInfo::machineUniqueId(), QSysInfo::productType(), m_clientType);
+}
+
+QString UserModule::deviceUuidFor(const QByteArray& machineUniqueId, const QString& productType,
+                                  const QString& clientType)
+{
+    const QString hex = QString::fromLatin1(machineUniqueId.toHex());
+    if (hex.isEmpty())
+        return QLatin1String(DeviceUuidFallback) + clientType;
+    return hex + QLatin1Char('_') + productType;
+}
+
+QString UserModule::readAuthToken()
+{
+    return decryptToken(m_settings.value(m_tokenKey).toString(), m_deviceUuid);
+}
+
+void UserModule::saveAuthToken(const QString& token)
+{
+    m_token = token;
+    m_settings.setValue(m_tokenKey, encryptToken(token, m_deviceUuid));
+}
+
+QString UserModule::encryptToken(const QString& token, const QString& key)
+{
+    return QString::fromLatin1(scramble(token.toUtf8(), key).toBase64());
+}
+
+QString UserModule::decryptToken(const QString& stored, const QString& key)
+{
+    return QString::fromUtf8(scramble(QByteArray::fromBase64(stored.toUtf8()), key));
+}
+
+QString UserModule::parseTokenFromResponse(const QJsonObject& response)
+{
+    return response.value(QLatin1String("token")).toString();
+}
+
+QString UserModule::parseErrorMessageFromResponse(const QJsonObject& response)
+{
+    return response.value(QLatin1String("msg")).toString();
+}
+
+// ---- request conventions ----
+
+QNetworkRequest UserModule::jsonRequest(const QString& url, bool withToken) const
+{
+    QNetworkRequest request { QUrl(url) };
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (withToken)
+        request.setRawHeader("Token", m_token.toUtf8());
+    return request;
+}
+
+void UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
+{
+    m_networkManager.post(jsonRequest(url, withToken), QJsonDocument(body).toJson(QJsonDocument::Indented));
+}
+
+bool UserModule::refuseWithoutToken()
+{
+    if (!m_token.isEmpty())
+        return false;
+    emit getUserInfoFailure(QStringLiteral(" "));
+    return true;
+}
+
+QJsonObject UserModule::clientIdentity() const
+{
+    return QJsonObject {
+        { QStringLiteral("device_uuid"), m_deviceUuid },
+        { QStringLiteral("client_type"), m_clientType },
+        { QStringLiteral("device_name"), m_deviceName },
+    };
+}
+
+bool UserModule::isWebApiOrigin(const QUrl& url)
+{
+    const QUrl root(WEB_ROOT_URL);
+    const int defaultPort = root.scheme() == QLatin1String("https") ? 443 : 80;
+    return url.isValid() && url.scheme() == root.scheme() && url.host() == root.host()
+        && url.port(defaultPort) == root.port(defaultPort);
+}
+
+// ---- account requests ----
+
+void UserModule::login(const QString& email, const QString& password)
+{
+    QJsonObject body = clientIdentity();
+    body.insert(QStringLiteral("email"), email);
+    body.insert(QStringLiteral("password"), password);
+    postJson(LOGIN_API_URL, body, false);
+    emit start_qProgressSig();
+}
+
+void UserModule::getRegisterCode(const QString& username, const QString& email)
+{
+    postJson(REGISTER_GETCODE_API_URL,
+             QJsonObject { { QStringLiteral("username"), username }, { QStringLiteral("email"), email } },
+             false);
+    emit start_qProgressSig();
+}
+
+void UserModule::emailRegister(const QString& username, const QString& email, const QString& mailcode,
+                               const QString& password, const QString& invite)
+{
+    postJson(REGISTER_API_URL,
+             QJsonObject {
+                 { QStringLiteral("username"), username },
+                 { QStringLiteral("email"), email },
+                 { QStringLiteral("mailcode"), mailcode },
+                 { QStringLiteral("password"), password },
+                 { QStringLiteral("invite"), invite },
+             },
+             false);
+    emit start_qProgressSig();
+}
+
+void UserModule::getWebUserInfo()
+{
+    if (refuseWithoutToken())
+        return;
+    m_networkManager.get(jsonRequest(GET_U_INFO_API_URL, true));
+    emit start_qProgressSig();
+}
+
+void UserModule::postTokenRefresh()
+{
+    if (refuseWithoutToken())
+        return;
+    postJson(TokenRefresh_API_URL, clientIdentity(), true);
+    emit start_qProgressSig();
+}
+
+void UserModule::getWebPoint()
+{
+    if (refuseWithoutToken())
+        return;
+    m_networkManager.get(jsonRequest(POINT_U_API_URL, true));
+    emit start_qProgressSig();
+}
+
+void UserModule::getWebPointLog(QString pageUrl)
+{
+    if (refuseWithoutToken())
+        return;
+    if (pageUrl.isEmpty())
+        pageUrl = POINTLOG_U_API_URL;
+    if (!isWebApiOrigin(QUrl(pageUrl))) {
+        // The token goes to the web API alone.
+        qWarning() << "Points history page outside the web API refused:" << pageUrl;
+        emit getPointLogFailure(QStringLiteral("Points history address outside the web API"));
+        return;
+    }
+    // Each page has a manager of its own, released with its reply.
+    auto* manager = new QNetworkAccessManager(this);
+    QNetworkReply* reply = manager->get(jsonRequest(pageUrl, true));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
+        handleGetPointLogResponse(reply);
+        manager->deleteLater();
+    });
+}
+
+// ---- replies ----
+
+void UserModule::handleALLResponse(QNetworkReply* reply)
+{
+    emit end_qProgressSig();
+
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 403) {
+            qDebug() << "Request failed with 403 Forbidden error.";
+            emit net_error403Failure(reply->errorString());
+        } else {
+            emit net_errorFailure(QStringLiteral("\nstatusCode:") + QString::number(status) + QLatin1Char('\n')
+                                  + reply->errorString());
+        }
+        reply->deleteLater();
+        return;
+    }
+
+    const QUrl url = reply->request().url();
+    if (url == QUrl(LOGIN_API_URL))
+        handleLoginResponse(reply);
+    else if (url == QUrl(GET_U_INFO_API_URL))
+        handleGetUserInfoResponse(reply);
+    else if (url == QUrl(REGISTER_GETCODE_API_URL))
+        handlegetRegisterCodeResponse(reply);
+    else if (url == QUrl(REGISTER_API_URL))
+        handlegetEmailRegisterResponse(reply);
+    else if (url == QUrl(TokenRefresh_API_URL))
+        handleTokenRefreshResponse(reply);
+    else if (url == QUrl(POINT_U_API_URL))
+        handleGetPointResponse(reply);
+    // Anything else (a translation) has its own handler bound to the reply.
+}
+
+void UserModule::handleLoginResponse(QNetworkReply* reply)
+{
+    const QJsonObject obj = readBodyObject(reply);
+    const int code = obj.value(QLatin1String("code")).toInt(0);
+    if (code != 0) {
+        emit loginFailure(parseErrorMessageFromResponse(obj));
+    } else {
+        const QString token = parseTokenFromResponse(obj);
+        saveAuthToken(token);
+        m_isLoggedIn = true;
+        emit loginSuccess(token);
+    }
+    reply->deleteLater();
+    emit UpdataDataSig();
+}
+
+void UserModule::handleGetUserInfoResponse(QNetworkReply* reply)
+{
+    const QJsonObject obj = readBodyObject(reply);
+    const int code = obj.value(QLatin1String("code")).toInt(0);
+    if (code != 0) {
+        emit getUserInfoFailure(parseErrorMessageFromResponse(obj));
+    } else {
+        const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+        emit getUserInfoSuccess(data.value(QLatin1String("username")).toString(),
+                                data.value(QLatin1String("email")).toString(),
+                                data.value(QLatin1String("wallet")).toObject().value(QLatin1String("balance")).toString());
+    }
+    reply->deleteLater();
+}
+
+void UserModule::handlegetRegisterCodeResponse(QNetworkReply* reply)
+{
+    const QJsonObject obj = readBodyObject(reply);
+    if (obj.value(QLatin1String("code")).toInt(0) != 0)
+        emit getRegisterCodeFailure(parseErrorMessageFromResponse(obj));
+    else
+        emit getRegisterCodeSuccess();
+    reply->deleteLater();
+}
+
+void UserModule::handlegetEmailRegisterResponse(QNetworkReply* reply)
+{
+    const QJsonObject obj = readBodyObject(reply);
+    if (obj.value(QLatin1String("code")).toInt(0) != 0)
+        emit emailRegisterFailure(parseErrorMessageFromResponse(obj));
+    else
+        emit emailRegisterCodeSuccess();
+    reply->deleteLater();
+}
+
+void UserModule::handleTokenRefreshResponse(QNetworkReply* reply)
+{
+    const QJsonObject obj = readBodyObject(reply);
+    if (obj.value(QLatin1String("code")).toInt(0) != 0) {
+        emit tokenRefreshFailure(parseErrorMessageFromResponse(obj));
+    } else {
+        saveAuthToken(parseTokenFromResponse(obj));
+        emit tokenRefreshSuccess();
+    }
+    reply->deleteLater();
+}
+
+void UserModule::handleGetPointResponse(QNetworkReply* reply)
+{
+    const QJsonObject obj = readBodyObject(reply);
+    if (obj.value(QLatin1String("code")).toInt(0) != 0) {
+        emit getPointFailure(parseErrorMessageFromResponse(obj));
+    } else {
+        const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+        m_pointBalance = data.value(QLatin1String("balance")).toInt(0);
+        emit getPointSuccess(data);
+    }
+    reply->deleteLater();
+}
+
+void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        emit getPointLogFailure(reply->errorString());
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    if (!doc.isObject())
+        return;
+    const QJsonObject obj = doc.object();
+    const int code = obj.value(QLatin1String("code")).toInt(-1);
+    if (code != 0) {
+        const QString msg = parseErrorMessageFromResponse(obj);
+        if (!msg.isEmpty())
+            emit getPointLogFailure(msg);
+        return;
+    }
+    QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    const QJsonValue next = data.value(QLatin1String("next"));
+    if (next.isString() && !next.toString().isEmpty() && !isWebApiOrigin(QUrl(next.toString()))) {
+        // The next page would receive the session token: follow the web API's own pages only.
+        qWarning() << "Points history: next page outside the web API not followed:" << next.toString();
+        data.insert(QLatin1String("next"), QJsonValue::Null);
+    }
+    emit getPointLogSuccess(data);
+}
+
+// ---- translation ----
+
+UserModule::TranslationId UserModule::nextTranslationId() const
+{
+    return m_nextTranslationId;
+}
+
+UserModule::TranslationId UserModule::currentTranslationId() const
+{
+    return m_currentTranslationId;
+}
+
+void UserModule::emitTranslationCompleted(TranslationId id, bool success, int statusCode,
+                                          const QString& errorMessage, const QJsonObject& responseData)
+{
+    // A receiver may run a modal loop in which other replies arrive; each sees its own id.
+    QScopedValueRollback<TranslationId> current(m_currentTranslationId, id);
+    emit translationCompleted(success, statusCode, errorMessage, responseData);
+}
+
+UserModule::TranslationId UserModule::toTranslation(const QString& format_type, const QString& source_language,
+                                                    const QString& target_language, const QJsonObject& source_text)
+{
+    const TranslationId id = m_nextTranslationId++;
+    if (m_token.isEmpty()) {
+        emitTranslationCompleted(id, false, TranslationStatus::LoginRequired, QStringLiteral("没有token"), {});
+        return id;
+    }
+    if (target_language.isEmpty() || format_type.isEmpty() || source_language.isEmpty() || source_text.isEmpty()) {
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("内容为空!不能翻译"), {});
+        return id;
+    }
+    if (source_language == target_language) {
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("译文语言和原文不能相同"), {});
+        return id;
+    }
+
+    const QJsonObject body {
+        { QStringLiteral("format_type"), format_type },
+        { QStringLiteral("source_language"), source_language },
+        { QStringLiteral("target_language"), target_language },
+        { QStringLiteral("source_text"), source_text },
+    };
+    QNetworkReply* reply = m_networkManager.post(jsonRequest(Translation_API_URL, true),
+                                                 QJsonDocument(body).toJson(QJsonDocument::Indented));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id] { handleTranslationResponse(reply, id); });
+    return id;
+}
+
+void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId id)
+{
+    qDebug() << "开始请求翻译。。。01";
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("Error: ") + reply->errorString(), {});
+        return;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    if (!doc.isObject()) {
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("翻译服务的回复无法读取"), {});
+        return;
+    }
+    const QJsonObject obj = doc.object();
+    const int code = obj.value(QLatin1String("code")).toInt(0);
+    if (code != 0) {
+        emitTranslationCompleted(id, false, code, parseErrorMessageFromResponse(obj), obj);
+        return;
+    }
+    qDebug() << "请求翻译成功。。。01";
+    emitTranslationCompleted(id, true, TranslationStatus::Success, QStringLiteral("请求完成"), obj);
+}
+
+void UserModule::toUserVC()
+{
+    // TODO: log-in dialog
+}
+
+void UserModule::toBuyPoint(bool requireLogin)
+{
+    Q_UNUSED(requireLogin);
 }

@@ -1,16 +1,172 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QSettings>
+#include <QString>
 
-// The one client of the maker's web API.
+class QNetworkReply;
+class QNetworkRequest;
+
+// Meaning of translationCompleted's statusCode. Any other value is the server's own "code".
+namespace TranslationStatus {
+enum Value : int {
+    Success = 0,
+    Failed = 1,
+    InsufficientPoints = 3,
+    LoginRequired = 4,
+};
+}
+
+// The one client of the maker's web API: device identity, session token, log-in state,
+// every request, and the signals that carry their results to the windows.
+//
+// Requests are asynchronous; several may be outstanding. Every reply of the shared
+// manager emits end_qProgressSig first; transport errors (HTTP error statuses included)
+// reach the windows only as net_errorFailure / net_error403Failure.
 class UserModule : public QObject
 {
     Q_OBJECT
 public:
+    // Identity of one translation request inside this module (never 0).
+    using TranslationId = quint64;
+
+    // The one module, built with `parent` on the first call; later calls ignore it.
     static UserModule* instance(QObject* parent = nullptr);
+    ~UserModule() override;
+
+    bool isLoggedIn() const;
+    // Local sign-out: nothing is sent to the server.
+    void signOut();
+    void start_netSignals();
+
+    // Device identity: hex machine id + "_" + product type, or a fixed fallback + client type.
+    QString create_device_uuid();
+    // The same rule from its inputs, so it can be checked for any machine id.
+    static QString deviceUuidFor(const QByteArray& machineUniqueId, const QString& productType,
+                                 const QString& clientType);
+
+    // Session token at rest, scrambled with a key derived from the device identity.
+    QString readAuthToken();
+    void saveAuthToken(const QString& token);
+    static QString encryptToken(const QString& token, const QString& key);
+    static QString decryptToken(const QString& stored, const QString& key);
+
+    static QString parseTokenFromResponse(const QJsonObject& response);
+    static QString parseErrorMessageFromResponse(const QJsonObject& response);
+
+    // Account requests.
+    void login(const QString& email, const QString& password);
+    void getRegisterCode(const QString& username, const QString& email);
+    void emailRegister(const QString& username, const QString& email, const QString& mailcode,
+                       const QString& password, const QString& invite);
+    void getWebUserInfo();
+    void postTokenRefresh();
+    void getWebPoint();
+    // One history page: `pageUrl`, or the first page when it is empty. The token goes
+    // only to the web API's own scheme, host and port.
+    void getWebPointLog(QString pageUrl);
+
+    // Translation request. The result always comes as translationCompleted: inside this
+    // call for a refusal, later from the event loop for a sent request. Returns the
+    // request's identity; during that translationCompleted, currentTranslationId()
+    // returns the same value.
+    TranslationId toTranslation(const QString& format_type, const QString& source_language,
+                                const QString& target_language, const QJsonObject& source_text);
+    // The identity the next toTranslation call will take (read it before the call to
+    // recognise a refusal that arrives before toTranslation returns).
+    TranslationId nextTranslationId() const;
+    // While translationCompleted is being emitted: the request it answers; otherwise 0.
+    TranslationId currentTranslationId() const;
+
+    // Shows the log-in dialog.
+    void toUserVC();
+    // Opens the points shop page; with `requireLogin` and nobody logged in, asks to log in instead.
+    void toBuyPoint(bool requireLogin);
+
+    // Points the web API root, and every endpoint derived from it, at another address
+    // (ending with "/"); tests and local demos use it. Affects requests made afterwards.
+    static void setWebRootUrl(const QString& rootUrl);
+
+    // Web API root (build-time setting) and the endpoints under it.
+    static QString WEB_ROOT_URL;
+    static QString LOGIN_API_URL;
+    static QString REGISTER_GETCODE_API_URL;
+    static QString REGISTER_API_URL;
+    static QString GET_U_INFO_API_URL;
+    static QString TokenRefresh_API_URL;
+    static QString POINT_U_API_URL;
+    static QString POINTLOG_U_API_URL;
+    static QString Translation_API_URL;
+
+signals:
+    void net_errorFailure(QString errorMessage);
+    void net_error403Failure(QString errorMessage);
+    void signOutSuccess();
+    void UpdataDataSig();
+    void start_qProgressSig();
+    void end_qProgressSig();
+
+    void loginSuccess(QString token);
+    void loginFailure(QString errorMessage);
+    void getUserInfoSuccess(QString username, QString email, QString balance);
+    void getUserInfoFailure(QString errorMessage);
+    void getRegisterCodeSuccess();
+    void getRegisterCodeFailure(QString errorMessage);
+    void emailRegisterCodeSuccess();
+    void emailRegisterFailure(QString errorMessage);
+    void tokenRefreshSuccess();
+    void tokenRefreshFailure(QString errorMessage);
+    void getPointSuccess(QJsonObject dataobj);
+    void getPointFailure(QString errorMessage);
+    void getPointLogSuccess(const QJsonObject dataobj);
+    void getPointLogFailure(QString errorMessage);
+
+    void translationCompleted(bool success, int statusCode, QString errorMessage, QJsonObject responseData);
+
+private slots:
+    void handleALLResponse(QNetworkReply* reply);
+    void handleLoginResponse(QNetworkReply* reply);
+    void handleGetUserInfoResponse(QNetworkReply* reply);
+    void handlegetRegisterCodeResponse(QNetworkReply* reply);
+    void handlegetEmailRegisterResponse(QNetworkReply* reply);
+    void handleTokenRefreshResponse(QNetworkReply* reply);
 
 private:
     explicit UserModule(QObject* parent);
+
+    void handleGetPointResponse(QNetworkReply* reply);
+    void handleGetPointLogResponse(QNetworkReply* reply);
+    void handleTranslationResponse(QNetworkReply* reply, TranslationId id);
+
+    QNetworkRequest jsonRequest(const QString& url, bool withToken) const;
+    void postJson(const QString& url, const QJsonObject& body, bool withToken);
+    bool refuseWithoutToken();
+    QJsonObject clientIdentity() const;
+    void emitTranslationCompleted(TranslationId id, bool success, int statusCode,
+                                  const QString& errorMessage, const QJsonObject& responseData);
+    static bool isWebApiOrigin(const QUrl& url);
+
+    QString m_deviceUuid;
+    QString m_deviceName;
+    QString m_clientType;
+    QNetworkAccessManager m_networkManager;
+    bool m_isLoggedIn = false;
+    QString m_token;
+
+public:
+    // Balance of the last points-balance reply; the points page reads it directly.
+    qint32 m_pointBalance = 0;
+
+private:
+    QString m_tokenKey;
+    QSettings m_settings;
+
+    TranslationId m_nextTranslationId = 1;
+    TranslationId m_currentTranslationId = 0;
+
+    static UserModule* m_instance;
 };
 
 // Set by main before the main window is built; the account page reads it.
