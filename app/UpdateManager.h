@@ -1,11 +1,56 @@
 #pragma once
 
-// The update check against the maker's web site.
+#include <QSettings>
+#include <QString>
+
+#include <string>
+
+// Asks the maker's web site whether a newer version exists for this platform,
+// and remembers the version the user chose to skip.
 class UpdateManager
 {
+public:
+    explicit UpdateManager(double localVersion);
+
+    // skip_version from "info/skipVersion"; 0 when absent or not a number.
+    void read_skip_version();
+    // Stores new_version as the version to skip from now on.
+    void save_skip_version();
+    // Queries the site (blocking) and evaluates its reply; returns has_new_version.
+    bool check_update();
+    // Records a version to offer and prints it.
+    void set_new_version(const std::string& notes, double version);
+
+    // Reply fields that hold the latest version and its notes on one platform.
+    struct PlatformKeys
+    {
+        std::string version;
+        std::string notes;
+        bool isEmpty() const { return version.empty(); }
+    };
+    // Windows, macOS, or no keys at all (any other platform).
+    static PlatformKeys platformKeys(const QString& productType, const QString& kernelType);
+
+    // Where the check asks and for which platform: the build-time web-site host and the
+    // running system, unless a test points them elsewhere. The host may carry a ":port".
+    static std::string website_host;
+    static QString product_type;
+    static QString kernel_type;
+
+    std::string app_id;
+    std::string update_url;
+    double local_version;
+    double skip_version = 0;
+    bool has_new_version = false;
+    double new_version = 0;
+    std::string new_content;
+    QSettings settings;
 };
 
 extern UpdateManager* MyUpdateManager_obj;
+
+// The number with exactly one decimal, as printf's "%.1lf" writes it.
+std::string formatVersion(double version);
 
 // The whole check, with its dialog.
 void UpdateManager_to_init();

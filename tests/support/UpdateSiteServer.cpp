@@ -1,0 +1,63 @@
+#include "UpdateSiteServer.h"
+
+#include <chrono>
+
+UpdateSiteServer::UpdateSiteServer()
+{
+    m_server.Get("/wp-json/wp/v2/pages", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_requests;
+        m_lastSlug = request.get_param_value("slug");
+        response.status = m_status;
+        if (!m_location.empty())
+            response.set_header("Location", m_location);
+        response.set_content(m_body, "application/json; charset=UTF-8");
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        return;
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // A stop() that comes before the loop runs would be lost; wait for it.
+    for (int i = 0; i < 500 && !m_server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+UpdateSiteServer::~UpdateSiteServer()
+{
+    m_server.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::string UpdateSiteServer::host() const
+{
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+void UpdateSiteServer::setReply(int status, const std::string& body)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status = status;
+    m_body = body;
+    m_location.clear();
+}
+
+void UpdateSiteServer::setRedirect(int status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status = status;
+    m_body.clear();
+    m_location = "http://" + host() + "/moved";
+}
+
+int UpdateSiteServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+std::string UpdateSiteServer::lastSlug() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastSlug;
+}

@@ -1,0 +1,433 @@
+#include "AppConstants.h"
+#include "ModalDriver.h"
+#include "QuillcastTestMain.h"
+#include "UpdateManager.h"
+#include "UpdateSiteServer.h"
+
+#include <QDesktopServices>
+#include <QSettings>
+#include <QTranslator>
+#include <QtTest>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Catches what the check writes to the standard streams.
+class StreamCapture
+{
+public:
+    StreamCapture()
+        : m_oldOut(std::cout.rdbuf(m_out.rdbuf()))
+        , m_oldErr(std::cerr.rdbuf(m_err.rdbuf()))
+    {
+    }
+    ~StreamCapture()
+    {
+        std::cout.rdbuf(m_oldOut);
+        std::cerr.rdbuf(m_oldErr);
+    }
+    QString out() const { return QString::fromStdString(m_out.str()); }
+    QString err() const { return QString::fromStdString(m_err.str()); }
+
+private:
+    std::ostringstream m_out;
+    std::ostringstream m_err;
+    std::streambuf* m_oldOut;
+    std::streambuf* m_oldErr;
+};
+
+std::string macReply(const std::string& version, const std::string& notes = "\"修复了一些问题\"")
+{
+    return R"([{"id":7,"acf":{"mac_version":)" + version + R"(,"mac_new_content":)" + notes
+        + R"(,"win_version":9.9,"win_new_content":"windows"}}])";
+}
+
+const QStringList ChineseButtons { "去更新", "跳过本版本更新", "下次再说" };
+
+QString dialogText(const QString& latest, const QString& notes)
+{
+    return "检测到新版本\n\n本地版本 : 1.0\n最新版本 : " + latest + "\n\n更新内容: " + notes;
+}
+
+QVariant storedSkipVersion()
+{
+    return QSettings(ORGANIZATION_Name, APPLICATION_Name).value("info/skipVersion");
+}
+
+} // namespace
+
+class TestUpdateCheck : public QObject
+{
+    Q_OBJECT
+public slots:
+    void openUrl(const QUrl& url) { m_opened << url; }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void formatsVersionsWithOneDecimal_data();
+    void formatsVersionsWithOneDecimal();
+    void choosesPlatformKeys_data();
+    void choosesPlatformKeys();
+    void readsSkippedVersion_data();
+    void readsSkippedVersion();
+
+    void queriesThePageOfTheProduct();
+    void showsNoDialogWithoutANewerVersion_data();
+    void showsNoDialogWithoutANewerVersion();
+    void reportsAConnectionError();
+
+    void offersANewerVersion_data();
+    void offersANewerVersion();
+    void skippedVersionStaysQuietUntilANewerOne();
+    void laterAsksAgainNextRun_data();
+    void laterAsksAgainNextRun();
+    void goesToTheProductPage();
+    void showsEnglishTexts();
+
+private:
+    std::unique_ptr<UpdateSiteServer> m_server;
+    std::unique_ptr<StreamCapture> m_streams;
+    QList<QUrl> m_opened;
+};
+
+void TestUpdateCheck::initTestCase()
+{
+    QCoreApplication::setApplicationVersion("1.0");
+    m_server = std::make_unique<UpdateSiteServer>();
+    QVERIFY(m_server->isRunning());
+    UpdateManager::website_host = m_server->host();
+    QDesktopServices::setUrlHandler("https", this, "openUrl");
+}
+
+void TestUpdateCheck::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+void TestUpdateCheck::init()
+{
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).clear();
+    UpdateManager::website_host = m_server->host();
+    UpdateManager::product_type = "macos";
+    UpdateManager::kernel_type = "Darwin";
+    m_opened.clear();
+    m_streams = std::make_unique<StreamCapture>();
+}
+
+void TestUpdateCheck::cleanup()
+{
+    m_streams.reset();
+}
+
+void TestUpdateCheck::formatsVersionsWithOneDecimal_data()
+{
+    QTest::addColumn<double>("version");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 1.0 << "1.0";
+    QTest::newRow("one decimal") << 1.1 << "1.1";
+    QTest::newRow("rounded") << 2.36 << "2.4";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("negative") << -0.5 << "-0.5";
+    QTest::newRow("huge, no exponent") << 1e20 << "100000000000000000000.0";
+}
+
+void TestUpdateCheck::formatsVersionsWithOneDecimal()
+{
+    QFETCH(double, version);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(formatVersion(version)), text);
+}
+
+void TestUpdateCheck::choosesPlatformKeys_data()
+{
+    QTest::addColumn<QString>("productType");
+    QTest::addColumn<QString>("kernelType");
+    QTest::addColumn<QString>("versionKey");
+    QTest::addColumn<QString>("notesKey");
+    QTest::newRow("windows") << "windows" << "winnt" << "win_version" << "win_new_content";
+    QTest::newRow("windows, any case and kernel") << "Windows" << "darwin" << "win_version" << "win_new_content";
+    QTest::newRow("macos") << "macos" << "darwin" << "mac_version" << "mac_new_content";
+    QTest::newRow("macos, any case") << "MacOS" << "DARWIN" << "mac_version" << "mac_new_content";
+    QTest::newRow("mac without darwin") << "macos" << "linux" << "" << "";
+    QTest::newRow("darwin without mac") << "ios" << "darwin" << "" << "";
+    QTest::newRow("linux") << "debian" << "linux" << "" << "";
+}
+
+void TestUpdateCheck::choosesPlatformKeys()
+{
+    QFETCH(QString, productType);
+    QFETCH(QString, kernelType);
+    QFETCH(QString, versionKey);
+    QFETCH(QString, notesKey);
+    const UpdateManager::PlatformKeys keys = UpdateManager::platformKeys(productType, kernelType);
+    QCOMPARE(QString::fromStdString(keys.version), versionKey);
+    QCOMPARE(QString::fromStdString(keys.notes), notesKey);
+}
+
+void TestUpdateCheck::readsSkippedVersion_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("skip");
+    QTest::newRow("absent") << QVariant() << 0.0;
+    QTest::newRow("number") << QVariant(1.2) << 1.2;
+    QTest::newRow("number as text") << QVariant("1.1") << 1.1;
+    QTest::newRow("not a number") << QVariant("soon") << 0.0;
+}
+
+void TestUpdateCheck::readsSkippedVersion()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, skip);
+    if (stored.isValid())
+        QSettings(ORGANIZATION_Name, APPLICATION_Name).setValue("info/skipVersion", stored);
+    UpdateManager manager(1.0);
+    QCOMPARE(manager.skip_version, skip);
+    QCOMPARE(manager.app_id, APPID_license);
+    QCOMPARE(manager.update_url, TO_URL_license);
+    QCOMPARE(manager.local_version, 1.0);
+    QVERIFY(!manager.has_new_version);
+}
+
+void TestUpdateCheck::queriesThePageOfTheProduct()
+{
+    m_server->setReply(200, "[]");
+    const int before = m_server->requests();
+    UpdateManager manager(1.0);
+    QVERIFY(!manager.check_update());
+    QCOMPARE(m_server->requests(), before + 1);
+    QCOMPARE(m_server->lastSlug(), APPID_license);
+}
+
+void TestUpdateCheck::showsNoDialogWithoutANewerVersion_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<double>("skipped");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const auto row = [](const char* name, const std::string& body, const char* out, const char* err = "") {
+        QTest::newRow(name) << 200 << QString::fromStdString(body) << 0.0 << out << err;
+    };
+    row("empty array", "[]", "");
+    row("null", "null", "");
+    row("null element", "[null]", "");
+    row("same version", macReply("1.0"), "没有新版本或者跳过1\n");
+    row("lower version", macReply("0.9"), "没有新版本或者跳过0.9\n");
+    row("no acf", R"([{"id":7}])", "没有新版本或者跳过0\n");
+    row("null acf", R"([{"acf":null}])", "没有新版本或者跳过0\n");
+    row("no version for this platform", R"([{"acf":{"win_version":2.0,"win_new_content":"w"}}])",
+        "没有新版本或者跳过0\n");
+    row("null version", macReply("null"), "没有新版本或者跳过0\n");
+
+    row("version as text", macReply("\"1.1\""), "", "解析发生错误\"mac_version\" is not a number\n");
+    row("notes not text", macReply("1.1", "[1,2]"), "", "解析发生错误\"mac_new_content\" is not a string\n");
+    row("notes missing", R"([{"acf":{"mac_version":1.1}}])", "", "解析发生错误\"mac_new_content\" is not a string\n");
+    row("acf an array", R"([{"acf":[1.1]}])", "", "解析发生错误\"acf\" is not an object\n");
+    row("element not an object", "[1.1]", "", "解析发生错误element 0 is not an object\n");
+    row("reply an object", R"({"acf":{"mac_version":1.1}})", "", "解析发生错误the reply is not an array\n");
+
+    row("invalid JSON", R"([{"acf": })", "", "解析发生错误parse error at byte 10\n");
+    row("empty body", "", "", "解析发生错误parse error at byte 1\n");
+    row("comments refused", "[] // none", "", "解析发生错误parse error at byte 4\n");
+    row("version too large", macReply("1e400"), "", "解析发生错误parse error at byte 35\n");
+
+    QTest::newRow("skipped version") << 200 << QString::fromStdString(macReply("1.1")) << 1.1
+                                     << "没有新版本或者跳过1.1\n" << "";
+    QTest::newRow("skipped, written differently") << 200 << QString::fromStdString(macReply("1.10")) << 1.1
+                                                  << "没有新版本或者跳过1.1\n" << "";
+    QTest::newRow("lower than running, not skipped") << 200 << QString::fromStdString(macReply("0.9")) << 0.5
+                                                     << "没有新版本或者跳过0.9\n" << "";
+
+    QTest::newRow("moved permanently") << 301 << "" << 0.0 << "" << "";
+    QTest::newRow("found elsewhere") << 302 << "" << 0.0 << "" << "";
+    QTest::newRow("not found") << 404 << QString::fromStdString(macReply("2.0")) << 0.0 << "" << "";
+    QTest::newRow("server error") << 500 << QString::fromStdString(macReply("2.0")) << 0.0 << "" << "";
+}
+
+void TestUpdateCheck::showsNoDialogWithoutANewerVersion()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(double, skipped);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    if (status == 301 || status == 302)
+        m_server->setRedirect(status);
+    else
+        m_server->setReply(status, body.toStdString());
+    if (skipped != 0)
+        QSettings(ORGANIZATION_Name, APPLICATION_Name).setValue("info/skipVersion", skipped);
+
+    ModalDriver driver;
+    driver.reject();
+    UpdateManager_to_init();
+
+    QVERIFY(driver.seen.isEmpty());
+    QVERIFY(MyUpdateManager_obj);
+    QVERIFY(!MyUpdateManager_obj->has_new_version);
+    QCOMPARE(m_streams->out(), out);
+    QCOMPARE(m_streams->err(), err);
+    QCOMPARE(storedSkipVersion().toDouble(), skipped);
+}
+
+void TestUpdateCheck::reportsAConnectionError()
+{
+    std::string closedHost;
+    {
+        UpdateSiteServer gone;
+        QVERIFY(gone.isRunning());
+        closedHost = gone.host();
+    }
+    UpdateManager::website_host = closedHost;
+
+    ModalDriver driver;
+    driver.reject();
+    UpdateManager_to_init();
+
+    QVERIFY(driver.seen.isEmpty());
+    QCOMPARE(m_streams->out(), QString("HTTP error: Connection\n"));
+    QCOMPARE(m_streams->err(), QString());
+}
+
+void TestUpdateCheck::offersANewerVersion_data()
+{
+    QTest::addColumn<QString>("productType");
+    QTest::addColumn<QString>("kernelType");
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("macos") << "macos" << "Darwin" << "1.1" << "修复了一些问题"
+                           << "有新版本:1.1本地版本为：1\n\n更新内容:修复了一些问题\n";
+    QTest::newRow("windows") << "windows" << "winnt" << "1.3" << "Windows 版"
+                             << "有新版本:1.3本地版本为：1\n\n更新内容:Windows 版\n";
+}
+
+void TestUpdateCheck::offersANewerVersion()
+{
+    QFETCH(QString, productType);
+    QFETCH(QString, kernelType);
+    QFETCH(QString, latest);
+    QFETCH(QString, notes);
+    QFETCH(QString, out);
+    UpdateManager::product_type = productType;
+    UpdateManager::kernel_type = kernelType;
+    // Only element 0 counts.
+    m_server->setReply(200, R"([{"acf":{"mac_version":1.1,"mac_new_content":"修复了一些问题",)"
+                            R"("win_version":1.3,"win_new_content":"Windows 版"}}, {"acf":{"mac_version":5}}])");
+
+    ModalDriver driver;
+    driver.clickButton("下次再说");
+    QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+
+    QCOMPARE(driver.seen.size(), 1);
+    const ModalDriver::SeenBox& box = driver.seen.first();
+    QCOMPARE(box.title, QString("检测到新版本"));
+    QCOMPARE(box.text, dialogText(latest, notes));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, ChineseButtons);
+    QVERIFY(!box.hasParent);
+    QCOMPARE(m_streams->out(), out);
+    QCOMPARE(m_streams->err(), QString());
+    QVERIFY(MyUpdateManager_obj->has_new_version);
+    QCOMPARE(MyUpdateManager_obj->new_version, latest.toDouble());
+}
+
+void TestUpdateCheck::skippedVersionStaysQuietUntilANewerOne()
+{
+    m_server->setReply(200, macReply("1.1"));
+    {
+        ModalDriver driver;
+        driver.clickButton("跳过本版本更新");
+        UpdateManager_to_init();
+        QCOMPARE(driver.seen.size(), 1);
+    }
+    QCOMPARE(storedSkipVersion().toDouble(), 1.1);
+
+    {
+        StreamCapture next;
+        ModalDriver driver;
+        driver.reject();
+        UpdateManager_to_init();
+        QVERIFY(driver.seen.isEmpty());
+        QCOMPARE(next.out(), QString("没有新版本或者跳过1.1\n"));
+    }
+
+    m_server->setReply(200, macReply("1.2"));
+    ModalDriver driver;
+    driver.clickButton("下次再说");
+    QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen.first().text, dialogText("1.2", "修复了一些问题"));
+    QCOMPARE(storedSkipVersion().toDouble(), 1.1);
+}
+
+void TestUpdateCheck::laterAsksAgainNextRun_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("next time") << false;
+    QTest::newRow("escape") << true;
+}
+
+void TestUpdateCheck::laterAsksAgainNextRun()
+{
+    QFETCH(bool, escape);
+    m_server->setReply(200, macReply("1.1"));
+    for (int run = 0; run < 2; ++run) {
+        ModalDriver driver;
+        if (escape)
+            driver.reject();
+        else
+            driver.clickButton("下次再说");
+        QTest::ignoreMessage(QtDebugMsg, "cancel!");
+        UpdateManager_to_init();
+        QCOMPARE(driver.seen.size(), 1);
+    }
+    QVERIFY(!storedSkipVersion().isValid());
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestUpdateCheck::goesToTheProductPage()
+{
+    m_server->setReply(200, macReply("1.1"));
+    ModalDriver driver;
+    driver.clickButton("去更新");
+    UpdateManager_to_init();
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(m_opened, QList<QUrl> { QUrl(QString::fromStdString(TO_URL_license)) });
+    QVERIFY(!storedSkipVersion().isValid());
+}
+
+void TestUpdateCheck::showsEnglishTexts()
+{
+    QTranslator english;
+    QVERIFY(english.load(":/i18n/translations/Tessaro_es_US.qm"));
+    QCoreApplication::installTranslator(&english);
+
+    m_server->setReply(200, macReply("1.1", "\"Bug fixes\""));
+    ModalDriver driver;
+    driver.clickButton("next time");
+    QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+    QCoreApplication::removeTranslator(&english);
+
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen.first().title, QString("new version detected"));
+    QCOMPARE(driver.seen.first().text,
+             QString("new version detected\n\nlocal version : 1.0\nnew version : 1.1\n\nupdate content: Bug fixes"));
+    QCOMPARE(driver.seen.first().buttons, (QStringList { "to update", "Skip this version update", "next time" }));
+}
+
+QUILLCAST_TEST_MAIN(TestUpdateCheck)
+#include "tst_updatecheck.moc"
