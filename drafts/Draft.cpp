@@ -1,0 +1,216 @@
+#include "Draft.h"
+
+#include "AtomicFileWriter.h"
+#include "My_video_subORC.h"
+#include "SrtOutputMode.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+const QLatin1String kId("id");
+const QLatin1String kMaterialId("material_id");
+const QLatin1String kMaterials("materials");
+const QLatin1String kTexts("texts");
+const QLatin1String kTracks("tracks");
+
+// The text a translated segment shows in `layout`.
+QString layoutText(const QString& source, const QString& translation, int layout)
+{
+    switch (layout) {
+    case TranslationBelow:
+        return source + QLatin1Char('\n') + translation;
+    case TranslationAbove:
+        return translation + QLatin1Char('\n') + source;
+    default:
+        return translation;
+    }
+}
+
+// The draft's name comes from the editor's index; a separator in it must not lead the
+// backup out of its folder.
+QString fileNameSafe(QString name)
+{
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return name;
+}
+
+} // namespace
+
+bool Draft::readFile(QString path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        errorString = QStringLiteral("无法打开文件:") + path;
+        return false;
+    }
+    QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (document.isNull() || !document.isObject()) {
+        errorString = QStringLiteral("无法解析 JSON 数据:") + path;
+        return false;
+    }
+    json = document.object();
+    filePath = path;
+    qDebug().noquote() << "草稿项目路径" << path;
+    readGetInit();
+    return true;
+}
+
+void Draft::readGetInit()
+{
+    texts.clear();
+    tracks.clear();
+    m_textIndex.clear();
+
+    const QJsonArray materialTexts = json.value(kMaterials).toObject().value(kTexts).toArray();
+    texts.reserve(materialTexts.size());
+    for (const QJsonValue& material : materialTexts)
+        texts.append(Draft_Text(material.toObject()));
+    // Backwards, so that the first material of an id wins.
+    m_textIndex.reserve(texts.size());
+    for (qsizetype i = texts.size() - 1; i >= 0; --i)
+        m_textIndex.insert(texts.at(i).id, i);
+
+    const QJsonArray allTracks = json.value(kTracks).toArray();
+    for (const QJsonValue& value : allTracks) {
+        const QJsonObject track = value.toObject();
+        if (track.value(QLatin1String("attribute")).toInt(0) == 0
+            && track.value(QLatin1String("type")).toString() == QLatin1String("text"))
+            tracks.append(Draft_track(track));
+    }
+}
+
+qsizetype Draft::indexOfText(const QString& id) const
+{
+    const auto hit = m_textIndex.constFind(id);
+    if (hit != m_textIndex.constEnd() && *hit < texts.size() && texts.at(*hit).id == id)
+        return *hit;
+    // Not indexed, or `texts` was changed since: look the slow way.
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (texts.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+Draft_Text Draft::get_Text_fromId(const QString& id) const
+{
+    const qsizetype index = indexOfText(id);
+    return index < 0 ? Draft_Text() : texts.at(index);
+}
+
+QString Draft::generateUpperCaseUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool Draft::saveDraft(const My_video_subORC& subtitles, int layout)
+{
+    if (filePath.isEmpty()) {
+        // Never read: there is nothing to back up and nowhere to write.
+        errorString = QStringLiteral("无法保存文件:") + filePath;
+        return false;
+    }
+    if (subtitles.translate_languages.isEmpty()) {
+        errorString = QStringLiteral("错误:没有选择目标语言");
+        return false;
+    }
+    if (!backupDraft())
+        return false;
+
+    const QString language = subtitles.translate_languages.first();
+    // The first line of each id, as the document's own lookup would find it.
+    QHash<QString, const My_video_subItem*> lineOfId;
+    lineOfId.reserve(subtitles.subItems.size());
+    for (qsizetype i = subtitles.subItems.size() - 1; i >= 0; --i)
+        lineOfId.insert(subtitles.subItems.at(i).uuid, &subtitles.subItems.at(i));
+
+    QJsonObject root = json;
+    QJsonObject materials = root.value(kMaterials).toObject();
+    QJsonArray materialTexts = materials.value(kTexts).toArray();
+    QJsonArray allTracks = root.value(kTracks).toArray();
+
+    for (const Draft_track& source : tracks) {
+        QJsonObject track = source.json;
+        track.insert(kId, generateUpperCaseUuid());
+        QJsonArray newSegments;
+        for (const Draft_segment_text& sourceSegment : source.segments) {
+            // A segment without its material, or whose line the user deleted, has no
+            // text to show: it is left out rather than pointing at an empty material.
+            const qsizetype materialIndex = indexOfText(sourceSegment.material_id);
+            const My_video_subItem* line = lineOfId.value(sourceSegment.material_id);
+            if (materialIndex < 0 || !line)
+                continue;
+            const QString text = layoutText(line->rawText, line->translations.value(language), layout);
+
+            QJsonObject material = texts.at(materialIndex).get_content_from_tr(text);
+            const QString materialId = generateUpperCaseUuid();
+            material.insert(kId, materialId);
+            materialTexts.append(material);
+
+            QJsonObject segment = sourceSegment.json;
+            segment.insert(kId, generateUpperCaseUuid());
+            segment.insert(kMaterialId, materialId);
+            newSegments.append(segment);
+        }
+        track.insert(QLatin1String("segments"), newSegments);
+        allTracks.append(track);
+    }
+    materials.insert(kTexts, materialTexts);
+    root.insert(kMaterials, materials);
+    root.insert(kTracks, allTracks);
+    return saveFile_base(root);
+}
+
+bool Draft::saveRawDraft()
+{
+    return saveFile_base(json);
+}
+
+bool Draft::saveFile_base(const QJsonObject& root)
+{
+    QString reason;
+    if (filePath.isEmpty()
+        || !AtomicFileWriter::write(filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), &reason)) {
+        qDebug().noquote() << "无法保存文件:" + filePath << reason;
+        errorString = QStringLiteral("无法保存文件:") + filePath;
+        return false;
+    }
+    return true;
+}
+
+bool Draft::backupDraft()
+{
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                               .filePath(QStringLiteral("Quillcast/backupDraft"));
+    const bool folderMade = QDir().mkpath(folder);
+
+    const QFileInfo content(filePath);
+    const QString baseName = content.baseName();
+    const QString suffix = QLatin1Char('.') + content.suffix();
+    qDebug().noquote() << "备份草稿" << draftName << filePath << baseName;
+
+    const QDir backups(folder);
+    const QString stem = fileNameSafe(draftName) + QLatin1Char('_') + baseName;
+    QString name = stem;
+    for (int n = 1; QFile::exists(backups.filePath(name + suffix)); ++n)
+        name = stem + QLatin1Char('_') + QString::number(n);
+    const QString target = backups.filePath(name + suffix);
+
+    if (!folderMade || !QFile::copy(filePath, target)) {
+        qDebug() << "文件拷贝失败";
+        errorString = QStringLiteral("无法备份草稿:") + target;
+        return false;
+    }
+    qDebug().noquote() << "文件拷贝成功：" + target;
+    return true;
+}
