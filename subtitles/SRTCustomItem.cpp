@@ -1,0 +1,192 @@
+#include "SRTCustomItem.h"
+
+#include "My_video_subORC.h"
+#include "SRTQTime.h"
+#include "ui_SRTCustomItem.h"
+
+#include <QDebug>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QToolTip>
+
+namespace {
+
+// The border of an accepted (green) or refused (red) field, selected by its object name.
+QString fieldStyle(const QWidget* field, bool accepted)
+{
+    return QStringLiteral("#%1{\nborder: 1px solid %2;\nborder-radius:3px;\n}")
+        .arg(field->objectName(), accepted ? QStringLiteral("rgb(0, 85, 0)") : QStringLiteral("red"));
+}
+
+// Switches a field to green or red. Every keystroke of a text field lands here, and a new
+// style sheet re-polishes the widget, so an unchanged colour leaves the sheet alone.
+void markField(QWidget* field, bool accepted)
+{
+    const QString style = fieldStyle(field, accepted);
+    if (field->styleSheet() != style)
+        field->setStyleSheet(style);
+}
+
+} // namespace
+
+SRTCustomItem::SRTCustomItem(My_video_subORC* subORC, QString uuid)
+    : QWidget(nullptr)
+    , ui(std::make_unique<Ui_SRTCustomItemClass>())
+{
+    ui->setupUi(this);
+    this->subORC = subORC;
+    this->uuid = uuid;
+
+    const My_video_subItem* line = subORC ? subORC->itemOfUuid(uuid) : nullptr;
+    if (!line)
+        return;
+
+    const QString timeFormat = SRTQTime::textFormat();
+    ui->lineEdit->setText(SRTQTime(line->startMs).toString(timeFormat));
+    ui->lineEdit_2->setText(SRTQTime(line->endMs).toString(timeFormat));
+    // Plain text: a line such as "<i>Hi</i>" is shown, edited and stored as typed.
+    ui->textEdit->setPlainText(line->rawText);
+
+    auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:,]+$")), this);
+    ui->lineEdit->setValidator(validator);
+    ui->lineEdit_2->setValidator(validator);
+
+    ui->index_label->setText(QString::number(subORC->indexOfUuid(uuid)));
+
+    // The translation field edits one language for the row's whole life.
+    const QString code = subORC->translate_languages.value(0);
+    if (!code.isEmpty()) {
+        ui->textEdit_2->setPlainText(line->translations.value(code));
+        connect(ui->textEdit_2, &QTextEdit::textChanged, this, [this, code] { onTranslationTextChanged(code); });
+    }
+
+    // Connected after the fields are filled, so building the row stores nothing.
+    connect(ui->lineEdit, &QLineEdit::editingFinished, this, &SRTCustomItem::onStartTimeEdited);
+    connect(ui->lineEdit_2, &QLineEdit::editingFinished, this, &SRTCustomItem::onEndTimeEdited);
+    connect(ui->textEdit, &QTextEdit::textChanged, this, &SRTCustomItem::onSourceTextChanged);
+    connect(ui->seektoolButton, &QPushButton::clicked, this, &SRTCustomItem::onSeekClicked);
+    connect(ui->addpushButton, &QPushButton::clicked, this, &SRTCustomItem::onAddClicked);
+    connect(ui->delpushButton, &QPushButton::clicked, this, &SRTCustomItem::onDeleteClicked);
+}
+
+SRTCustomItem::SRTCustomItem(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui_SRTCustomItemClass>())
+{
+    ui->setupUi(this);
+    ui->lineEdit->setText(QStringLiteral("ssss"));
+}
+
+SRTCustomItem::~SRTCustomItem() = default;
+
+void SRTCustomItem::updataIndexUi()
+{
+    if (subORC)
+        ui->index_label->setText(QString::number(subORC->indexOfUuid(uuid)));
+}
+
+void SRTCustomItem::setUiobjPtr(void* ptr)
+{
+    uiobjPtr = ptr;
+}
+
+void SRTCustomItem::setnowTime(qint64 time)
+{
+    nowTime = time;
+}
+
+void SRTCustomItem::synNowtimeFromUiobj()
+{
+}
+
+void SRTCustomItem::addMyMenuInit()
+{
+    for (QLineEdit* field : { ui->lineEdit, ui->lineEdit_2 }) {
+        field->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(field, &QWidget::customContextMenuRequested, this, [this, field](const QPoint& pos) {
+            // The menu is the field's child: it may go with the row while it runs.
+            QPointer<QMenu> menu = field->createStandardContextMenu();
+            QAction* insertTime = menu->addAction(tr("插入当前时间点"));
+            connect(insertTime, &QAction::triggered, field,
+                [this, field] { field->setText(SRTQTime(nowTime).toString(SRTQTime::textFormat())); });
+            menu->exec(field->mapToGlobal(pos));
+            delete menu;
+        });
+    }
+    ui->textEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->textEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QPointer<QMenu> menu = ui->textEdit->createStandardContextMenu(pos);
+        menu->addAction(tr("识别当前时间内容"));
+        menu->exec(ui->textEdit->mapToGlobal(pos));
+        delete menu;
+    });
+}
+
+QList<QWidget*> SRTCustomItem::tabChain() const
+{
+    return { ui->seektoolButton, ui->lineEdit, ui->lineEdit_2, ui->textEdit, ui->textEdit_2,
+        ui->addpushButton, ui->delpushButton };
+}
+
+void SRTCustomItem::onStartTimeEdited()
+{
+    onTimeEdited(ui->lineEdit, true);
+}
+
+void SRTCustomItem::onEndTimeEdited()
+{
+    onTimeEdited(ui->lineEdit_2, false);
+}
+
+void SRTCustomItem::onTimeEdited(QLineEdit* field, bool isStart)
+{
+    SRTQTime time;
+    const QString text = field->text();
+    if (text.isEmpty() || !time.fromSRTString(text)) {
+        qDebug() << "erro";
+        QToolTip::showText(field->mapToGlobal(QPoint(100, 0)), QStringLiteral("error format '00:00:00,000'"), field);
+        markField(field, false);
+        return;
+    }
+    markField(field, true);
+    if (My_video_subItem* line = subORC->itemOfUuid(uuid))
+        (isStart ? line->startMs : line->endMs) = time.getAllms();
+}
+
+void SRTCustomItem::onSourceTextChanged()
+{
+    const QString text = ui->textEdit->toPlainText();
+    if (text.isEmpty()) {
+        // An empty source line is refused; the document keeps the last text.
+        qDebug() << "erro";
+        markField(ui->textEdit, false);
+        return;
+    }
+    markField(ui->textEdit, true);
+    if (My_video_subItem* line = subORC->itemOfUuid(uuid))
+        line->rawText = text;
+}
+
+void SRTCustomItem::onTranslationTextChanged(const QString& code)
+{
+    // An emptied translation is stored empty: what is exported is what the field shows.
+    if (My_video_subItem* line = subORC->itemOfUuid(uuid))
+        line->translations[code] = ui->textEdit_2->toPlainText();
+}
+
+void SRTCustomItem::onSeekClicked()
+{
+    if (const My_video_subItem* line = subORC->itemOfUuid(uuid))
+        emit setVideoPosition(line->startMs);
+}
+
+void SRTCustomItem::onAddClicked()
+{
+    emit add_obj(uuid);
+}
+
+void SRTCustomItem::onDeleteClicked()
+{
+    emit del_obj(uuid);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class My_video_subORC;
+class QLineEdit;
+class Ui_SRTCustomItemClass;
+
+// The editor of one subtitle line: one row of the subtitle list. Edits go straight into
+// the line of the document, found by its id each time; the row never holds the line itself.
+class SRTCustomItem : public QWidget
+{
+    Q_OBJECT
+public:
+    // The row of the line with id `uuid`; no parent (the list adopts it as an item widget).
+    SRTCustomItem(My_video_subORC* subORC, QString uuid);
+    // The bare form, bound to no line and listening to nothing.
+    explicit SRTCustomItem(QWidget* parent);
+    ~SRTCustomItem() override;
+
+    // Shows the line's current position in the document.
+    void updataIndexUi();
+    void setUiobjPtr(void* ptr);
+    void setnowTime(qint64 time);
+    void synNowtimeFromUiobj();
+    // Context menus of the time fields ("insert the current time point") and the source text.
+    void addMyMenuInit();
+
+    // The row's focusable widgets in tab order, for the list to chain rows in row order.
+    QList<QWidget*> tabChain() const;
+
+    // Held by pointer so that users of this header need not see the generated form.
+    const std::unique_ptr<Ui_SRTCustomItemClass> ui;
+
+signals:
+    void setVideoPosition(qint64 time);
+    void del_obj(QString uuid);
+    void add_obj(QString uuid);
+
+private:
+    void onStartTimeEdited();
+    void onEndTimeEdited();
+    // The shared rule of both time fields; `isStart` chooses the line's start or end.
+    void onTimeEdited(QLineEdit* field, bool isStart);
+    void onSourceTextChanged();
+    void onTranslationTextChanged(const QString& code);
+    void onSeekClicked();
+    void onAddClicked();
+    void onDeleteClicked();
+
+    QString uuid = QStringLiteral("-1");
+    My_video_subORC* subORC = nullptr;
+    qint64 nowTime = 0;
+    void* uiobjPtr = nullptr;
+};

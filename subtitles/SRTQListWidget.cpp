@@ -1,0 +1,320 @@
+#include "SRTQListWidget.h"
+
+#include "My_video_subORC.h"
+#include "SRTCustomItem.h"
+#include "ui_SRTCustomItem.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QScopedValueRollback>
+
+namespace {
+
+// Each item keeps the id of the line it shows, so that a row built later binds to the
+// line the list was built from.
+constexpr int LineIdRole = Qt::UserRole;
+
+void setRowButtonsEnabled(SRTCustomItem* row, bool enabled)
+{
+    row->ui->addpushButton->setEnabled(enabled);
+    row->ui->delpushButton->setEnabled(enabled);
+}
+
+} // namespace
+
+SRTQListWidget::SRTQListWidget(QWidget* parent)
+    : QListWidget(parent)
+{
+    // Tab and Shift+Tab walk from row to row: the rows next to the focused one must exist.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { buildRowsNearFocus(now); });
+}
+
+SRTQListWidget::~SRTQListWidget() = default;
+
+void SRTQListWidget::addData(My_video_subORC* subORC, void* uiobjPtr)
+{
+    this->subORC = subORC;
+    this->uiobjPtr = uiobjPtr;
+}
+
+void SRTQListWidget::reloadData(bool buttonsEnabled)
+{
+    if (!subORC)
+        return;
+    qDebug() << "SRTQListWidget加载对象" << static_cast<const void*>(subORC);
+
+    QMutexLocker locker(&listMutex);
+    const QList<My_video_subItem> lines = subORC->subItems;
+    clear();
+    m_rowButtonsEnabled = buttonsEnabled;
+
+    if (!lines.isEmpty()) {
+        // One row is built at once for its size; the others follow as they come into view.
+        SRTCustomItem* firstRow = createSRTCustomItem(subORC, lines.first().uuid);
+        setRowButtonsEnabled(firstRow, buttonsEnabled);
+        m_rowSizeHint = firstRow->size();
+        for (const My_video_subItem& line : lines)
+            addItem(newItem(line.uuid, m_rowSizeHint));
+        adoptRow(0, firstRow);
+    }
+
+    update();
+    setCurrentRow(rememberedRow);
+}
+
+SRTCustomItem* SRTQListWidget::createSRTCustomItem(My_video_subORC* subORC, QString uuid)
+{
+    auto* row = new SRTCustomItem(subORC, uuid);
+    row->setUiobjPtr(uiobjPtr);
+    connect(row, &SRTCustomItem::setVideoPosition, this, [this](qint64 time) { emit setVideoPosition(time); });
+    connect(row, &SRTCustomItem::add_obj, this, &SRTQListWidget::add_obj);
+    connect(row, &SRTCustomItem::del_obj, this, &SRTQListWidget::del_obj);
+    return row;
+}
+
+void SRTQListWidget::add_obj(QString uuid)
+{
+    if (!subORC || subORC->indexOfUuid(uuid) < 0)
+        return;
+    QMutexLocker locker(&listMutex);
+    const int i = subORC->indexOfUuid(uuid);
+    QList<My_video_subItem>& lines = subORC->subItems;
+
+    My_video_subItem line;
+    line.startMs = lines.at(i).endMs;
+    line.endMs = i + 1 < lines.size() ? lines.at(i + 1).startMs : line.startMs + 3000;
+    line.rawText.clear();
+    lines.insert(i + 1, line);
+    rememberedRow = i + 1;
+
+    SRTCustomItem* row = createSRTCustomItem(subORC, line.uuid);
+    insertItem(i + 1, newItem(line.uuid, row->size()));
+    adoptRow(i + 1, row);
+    renumberRows();
+
+    update();
+    setCurrentRow(i + 1);
+}
+
+void SRTQListWidget::del_obj(QString uuid)
+{
+    if (!subORC || subORC->indexOfUuid(uuid) < 0)
+        return;
+    QMutexLocker locker(&listMutex);
+    const int i = subORC->indexOfUuid(uuid);
+    const qsizetype linesBefore = subORC->subItems.size();
+    const int rowsBefore = count();
+
+    const My_video_subItem removed = subORC->subItems.takeAt(i);
+    rememberedRow = i;
+    const QListWidgetItem* entry = item(i);
+    const QString rowId = entry ? entry->data(LineIdRole).toString() : QString();
+    // This runs inside the click of the row's own delete button: the view only schedules
+    // the row widget for deletion (deleteLater), so the click returns into a live button.
+    delete takeItem(i);
+    renumberRows();
+
+    qDebug() << "lines" << linesBefore << "->" << subORC->subItems.size() << "rows" << rowsBefore << "->" << count();
+    qDebug() << "removed line" << i << removed.rawText;
+    qDebug() << "删除uuid" << rowId << uuid << removed.uuid;
+}
+
+void SRTQListWidget::showContextMenu(const QPoint& globalPos)
+{
+    // Made for one use and deleted afterwards; either may go with the list while it runs.
+    QPointer<SRTQListWidget> self = this;
+    QPointer<QMenu> menu = new QMenu(this);
+    QAction* newBlock = menu->addAction(tr("新建字幕块"));
+    const bool chosen = menu->exec(globalPos) == newBlock;
+    delete menu;
+    if (!chosen || !self || !subORC)
+        return;
+
+    My_video_subItem line;
+    line.startMs = 0;
+    line.endMs = 3000;
+    line.rawText.clear();
+    subORC->subItems.append(line);
+    reloadData(false);
+}
+
+SRTCustomItem* SRTQListWidget::customItemAt(int row)
+{
+    if (SRTCustomItem* built = builtRow(row))
+        return built;
+    QListWidgetItem* entry = item(row);
+    if (!subORC || !entry || !entry->data(LineIdRole).isValid())
+        return nullptr;
+    SRTCustomItem* created = createSRTCustomItem(subORC, entry->data(LineIdRole).toString());
+    setRowButtonsEnabled(created, m_rowButtonsEnabled);
+    adoptRow(row, created);
+    return created;
+}
+
+void SRTQListWidget::nowTime(qint64 nowTime)
+{
+    if (!subORC)
+        return;
+    const QList<My_video_subItem>& lines = subORC->subItems;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startMs <= nowTime && nowTime <= lines.at(i).endMs) {
+            setCurrentRow(i);
+            if (QListWidgetItem* entry = item(i))
+                scrollToItem(entry, QAbstractItemView::PositionAtCenter);
+            return;
+        }
+    }
+}
+
+void SRTQListWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (count() == 0)
+            showContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void SRTQListWidget::keyPressEvent(QKeyEvent* event)
+{
+    qDebug() << event->key();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentItem()) {
+            if (SRTCustomItem* row = customItemAt(currentRow()))
+                row->ui->textEdit->setFocus(Qt::OtherFocusReason);
+        }
+        break;
+    case Qt::Key_Up:
+        setCurrentRow(currentRow() - 1);
+        break;
+    case Qt::Key_Down:
+        setCurrentRow(currentRow() + 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        break;
+    }
+}
+
+void SRTQListWidget::scrollContentsBy(int dx, int dy)
+{
+    QListWidget::scrollContentsBy(dx, dy);
+    buildRowsInView();
+}
+
+void SRTQListWidget::updateGeometries()
+{
+    QListWidget::updateGeometries();
+    buildRowsInView();
+}
+
+void SRTQListWidget::showEvent(QShowEvent* event)
+{
+    QListWidget::showEvent(event);
+    buildRowsInView();
+}
+
+QListWidgetItem* SRTQListWidget::newItem(const QString& lineId, const QSize& sizeHint) const
+{
+    auto* entry = new QListWidgetItem;
+    entry->setData(LineIdRole, lineId);
+    if (sizeHint.isValid())
+        entry->setSizeHint(sizeHint);
+    return entry;
+}
+
+SRTCustomItem* SRTQListWidget::builtRow(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? qobject_cast<SRTCustomItem*>(itemWidget(const_cast<QListWidgetItem*>(entry))) : nullptr;
+}
+
+void SRTQListWidget::adoptRow(int index, SRTCustomItem* row)
+{
+    setItemWidget(item(index), row);
+
+    // A row built late joins the end of the window's tab chain; move it between its neighbours.
+    QWidget* before = nullptr;
+    if (SRTCustomItem* previous = builtRow(index - 1)) {
+        before = previous->tabChain().constLast();
+    } else if (SRTCustomItem* next = builtRow(index + 1)) {
+        before = next->tabChain().constFirst()->previousInFocusChain();
+        while (before && row->isAncestorOf(before))
+            before = before->previousInFocusChain();
+    }
+    if (!before)
+        return;
+    for (QWidget* widget : row->tabChain()) {
+        QWidget::setTabOrder(before, widget);
+        before = widget;
+    }
+}
+
+void SRTQListWidget::renumberRows()
+{
+    // Only built rows show a position; rows built later read theirs when they are made.
+    const auto rows = viewport()->findChildren<SRTCustomItem*>(Qt::FindDirectChildrenOnly);
+    for (SRTCustomItem* row : rows)
+        row->updataIndexUi();
+}
+
+void SRTQListWidget::buildRowsAround(int first, int last)
+{
+    first = qMax(first, 0);
+    last = qMin(last, count() - 1);
+    for (int index = first; index <= last; ++index)
+        customItemAt(index);
+}
+
+void SRTQListWidget::buildRowsInView()
+{
+    if (m_buildingRows || !subORC || !isVisible() || count() == 0)
+        return;
+    // Asking for item rectangles may run a pending layout, which lands here again.
+    QScopedValueRollback<bool> guard(m_buildingRows, true);
+
+    // Rows run top to bottom: find the first one whose bottom edge is in view.
+    const auto rectOf = [this](int index) { return visualRect(model()->index(index, 0)); };
+    int low = 0;
+    int high = count() - 1;
+    int first = count();
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        if (rectOf(middle).bottom() >= 0) {
+            first = middle;
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    const int viewHeight = viewport()->height();
+    int last = first;
+    while (last + 1 < count() && rectOf(last + 1).top() < viewHeight)
+        ++last;
+    // One row beyond each edge, so that the keys never step onto a row still to be built.
+    buildRowsAround(first - 1, last + 1);
+}
+
+void SRTQListWidget::buildRowsNearFocus(QWidget* focused)
+{
+    if (!focused || m_buildingRows || !viewport()->isAncestorOf(focused))
+        return;
+    QWidget* rowWidget = focused;
+    while (rowWidget->parentWidget() != viewport())
+        rowWidget = rowWidget->parentWidget();
+    if (!qobject_cast<SRTCustomItem*>(rowWidget))
+        return;
+    const int index = indexAt(rowWidget->geometry().center()).row();
+    if (index < 0)
+        return;
+    QScopedValueRollback<bool> guard(m_buildingRows, true);
+    buildRowsAround(index - 1, index + 1);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QListWidget>
+#include <QMutex>
+#include <QString>
+
+class My_video_subORC;
+class SRTCustomItem;
+
+// The list of a document's subtitle lines: list row i edits line i through its row widget
+// (SRTCustomItem). Row widgets are built as their rows come into view, or near the row
+// that holds the keyboard focus, so that a long document opens at once; every row the
+// user can see or reach is a full row widget.
+class SRTQListWidget : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit SRTQListWidget(QWidget* parent = nullptr);
+    ~SRTQListWidget() override;
+
+    // Binds the document (not owned) and the owner pointer handed to every row; builds nothing.
+    void addData(My_video_subORC* subORC, void* uiobjPtr);
+    // Rebuilds every row from the document; `buttonsEnabled` enables the rows' add and delete buttons.
+    void reloadData(bool buttonsEnabled);
+    // A new row for the line with id `uuid`, wired to this list.
+    SRTCustomItem* createSRTCustomItem(My_video_subORC* subORC, QString uuid);
+    // Inserts a new line after the line with id `uuid` (a row's add button).
+    void add_obj(QString uuid);
+    // Deletes the line with id `uuid` and its row (a row's delete button).
+    void del_obj(QString uuid);
+    // The menu of an empty list: "新建字幕块" adds a first line.
+    void showContextMenu(const QPoint& globalPos);
+
+    // The row widget of list row `row`, built now if it was not yet; null outside the list.
+    SRTCustomItem* customItemAt(int row);
+
+public slots:
+    // Makes current, and centres, the first row whose line contains the play time `nowTime`.
+    void nowTime(qint64 nowTime);
+
+signals:
+    void setVideoPosition(qint64 time);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Makes `row` the widget of list row `index` and chains it into the tab order by row.
+    void adoptRow(int index, SRTCustomItem* row);
+    SRTCustomItem* builtRow(int index) const;
+    void renumberRows();
+    void buildRowsAround(int first, int last);
+    void buildRowsInView();
+    void buildRowsNearFocus(QWidget* focused);
+    QListWidgetItem* newItem(const QString& lineId, const QSize& sizeHint) const;
+
+    QMutex listMutex;
+    My_video_subORC* subORC = nullptr;
+    void* uiobjPtr = nullptr;
+    int rememberedRow = 0;
+
+    bool m_rowButtonsEnabled = true; // given to rows built after the last reload
+    QSize m_rowSizeHint;             // the size of a freshly built row
+    bool m_buildingRows = false;
+};
