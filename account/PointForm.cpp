@@ -1,0 +1,134 @@
+#include "PointForm.h"
+
+#include "PointCellForm.h"
+#include "UserModule.h"
+#include "ui_PointCellForm.h"
+#include "ui_PointForm.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QListWidgetItem>
+#include <QScrollBar>
+#include <QTimer>
+
+PointForm::PointForm(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::PointForm)
+{
+    ui->setupUi(this);
+    m_userModule = UserModule::instance(nullptr);
+
+    connect(m_userModule, &UserModule::getPointFailure, this, [this](const QString& message) { onPointFailure(message); });
+    connect(m_userModule, &UserModule::getPointSuccess, this, [this](const QJsonObject& data) { onPointBalance(data); });
+    connect(ui->listWidget->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { onScrollValueChanged(value); });
+    connect(m_userModule, &UserModule::getPointLogFailure, this, [this](const QString& message) { onPointLogFailure(message); });
+    connect(m_userModule, &UserModule::getPointLogSuccess, this, [this](const QJsonObject& data) { appendPointLogPage(data); });
+    connect(ui->getBuyPoint_pushButton, &QPushButton::clicked, this, [this] { buyPoints(); });
+    connect(ui->flushed_pushButton, &QPushButton::clicked, this, [this] { refreshPoints(); });
+}
+
+PointForm::~PointForm()
+{
+    delete ui;
+}
+
+void PointForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshPoints();
+}
+
+void PointForm::pointDataInit()
+{
+    refreshPoints();
+}
+
+void PointForm::refreshPoints()
+{
+    // The balance label keeps its text; the history starts again from its first
+    // page once the balance has arrived.
+    ui->listWidget->clear();
+    m_loading = false;
+    m_nextPageUrl = UserModule::POINTLOG_U_API_URL;
+    m_userModule->getWebPoint();
+}
+
+void PointForm::onPointBalance(const QJsonObject& /*data*/)
+{
+    ui->point_num_label->setText(QString::number(m_userModule->m_pointBalance));
+    loadMoreData();
+}
+
+void PointForm::onPointFailure(const QString& message)
+{
+    qDebug() << "错误" << message;
+}
+
+void PointForm::loadMoreData()
+{
+    if (m_nextPageUrl.isEmpty() || m_loading)
+        return;
+    m_loading = true;
+    m_userModule->getWebPointLog(QString(m_nextPageUrl));
+}
+
+void PointForm::appendPointLogPage(const QJsonObject& data)
+{
+    const QJsonArray results = data.value(QLatin1String("results")).toArray();
+    for (const QJsonValue& value : results) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        const QString remarks = entry.value(QLatin1String("remarks")).toString();
+        const int fee = entry.value(QLatin1String("fee")).toInt(0);
+        const QString created = entry.value(QLatin1String("created")).toString();
+        const QString date = QDateTime::fromString(created, Qt::ISODate)
+                                 .toTimeSpec(Qt::LocalTime)
+                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+
+        auto* item = new QListWidgetItem();
+        auto* cell = new PointCellForm();
+        cell->ui->name_label->setText(remarks);
+        cell->ui->date_label->setText(date);
+        cell->ui->point_num_label->setText(QString::number(fee));
+        item->setSizeHint(cell->size());
+        ui->listWidget->addItem(item);
+        ui->listWidget->setItemWidget(item, cell);
+    }
+
+    m_nextPageUrl = data.value(QLatin1String("next")).toString();
+    m_loading = false;
+    QTimer::singleShot(50, this, [this] { fillIfNoScrollBar(); });
+}
+
+void PointForm::onPointLogFailure(const QString& message)
+{
+    qDebug() << "列表错误" << message;
+}
+
+void PointForm::fillIfNoScrollBar()
+{
+    if (!ui->listWidget->verticalScrollBar()->isVisible() && !m_loading)
+        loadMoreData();
+}
+
+void PointForm::initialize()
+{
+    fillIfNoScrollBar();
+}
+
+void PointForm::onScrollValueChanged(int value)
+{
+    if (value == ui->listWidget->verticalScrollBar()->maximum() && !m_loading) {
+        loadMoreData();
+        qDebug() << "加载更多数据";
+    }
+}
+
+void PointForm::buyPoints()
+{
+    m_userModule->toBuyPoint(true);
+}

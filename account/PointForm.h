@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+class QShowEvent;
+class UserModule;
+
+namespace Ui {
+class PointForm;
+}
+
+// The points page: the balance, the buy-points link and the history, loaded one
+// page at a time as the user scrolls, and until the list can scroll.
+class PointForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PointForm(QWidget* parent = nullptr);
+    ~PointForm() override;
+
+    // Asks for the next history page, unless none is left or one is loading.
+    void loadMoreData();
+    // Loads a further page while the list cannot scroll yet.
+    void initialize();
+    // Starts the page afresh, like the refresh button.
+    void pointDataInit();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshPoints();
+    void onPointBalance(const QJsonObject& data);
+    void onPointFailure(const QString& message);
+    void appendPointLogPage(const QJsonObject& data);
+    void onPointLogFailure(const QString& message);
+    void fillIfNoScrollBar();
+    void onScrollValueChanged(int value);
+    void buyPoints();
+
+    Ui::PointForm* ui;
+    UserModule* m_userModule = nullptr;
+    // Address of the next history page; empty once the last page has arrived.
+    QString m_nextPageUrl;
+    // From sending a history request until its page is appended. A request that
+    // fails leaves it set, so nothing more is fetched until the next reset.
+    bool m_loading = false;
+};
