@@ -1,0 +1,107 @@
+#include "LoginWindow.h"
+
+#include "AppConstants.h"
+#include "LinkHandler.h"
+#include "RegisterWndow.h"
+#include "UserModule.h"
+#include "ui_LoginWindow.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+QString passwordResetPage()
+{
+    return QString::fromStdString("https://" + WEBSITE_HOST + "/resetpassword");
+}
+
+} // namespace
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::LoginWindow)
+    , m_emailKey(QStringLiteral("user_info/userEmail"))
+    , m_saveEmailKey(QStringLiteral("user_info/isSaveEmail"))
+    , m_settings(ORGANIZATION_Name, APPLICATION_Name)
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("登录"));
+
+    // The stored e-mail shows even when remembering is off; the next attempt clears it.
+    ui->emailLineEdit->setText(m_settings.value(m_emailKey).toString());
+    ui->isSaveEmail_checkBox->setChecked(m_settings.value(m_saveEmailKey).toBool());
+    connect(ui->isSaveEmail_checkBox, &QCheckBox::clicked, this, &LoginWindow::onSaveEmailToggled);
+
+    ui->passwordLineEdit->setEchoMode(QLineEdit::Password);
+
+    connect(ui->loginButton, &QPushButton::clicked, this, &LoginWindow::login);
+    connect(ui->showpassword_checkBox, &QCheckBox::clicked, this, &LoginWindow::showpassword);
+    connect(ui->toRegisterW_pushButton, &QPushButton::clicked, this, &LoginWindow::openRegisterWindow);
+
+    LinkHandler::setLink(ui->resetpassword_label, passwordResetPage());
+
+    init_userModule();
+}
+
+LoginWindow::~LoginWindow()
+{
+    delete ui;
+}
+
+void LoginWindow::init_userModule()
+{
+    m_userModule = UserModule::instance(nullptr);
+    connect(m_userModule, &UserModule::loginSuccess, this, &LoginWindow::onLoginSuccess);
+    connect(m_userModule, &UserModule::loginFailure, this, &LoginWindow::onLoginFailure);
+}
+
+void LoginWindow::login()
+{
+    // Taken as typed: surrounding spaces belong to what the user entered.
+    const QString email = ui->emailLineEdit->text();
+    const QString password = ui->passwordLineEdit->text();
+    if (email.isEmpty() || password.isEmpty()) {
+        QMessageBox::warning(this, tr("登录失败"), tr("邮箱或密码不能为空"), QMessageBox::Ok);
+        return;
+    }
+    saveEmail();
+    m_userModule->login(email, password);
+}
+
+void LoginWindow::saveEmail()
+{
+    m_settings.setValue(m_emailKey, ui->isSaveEmail_checkBox->isChecked() ? ui->emailLineEdit->text() : QString());
+}
+
+void LoginWindow::showpassword()
+{
+    ui->passwordLineEdit->setEchoMode(ui->showpassword_checkBox->isChecked() ? QLineEdit::Normal
+                                                                               : QLineEdit::Password);
+}
+
+void LoginWindow::onSaveEmailToggled()
+{
+    m_settings.setValue(m_saveEmailKey, ui->isSaveEmail_checkBox->isChecked());
+}
+
+void LoginWindow::openRegisterWindow()
+{
+    accept();
+    RegisterWndow registerWindow;
+    registerWindow.exec();
+}
+
+void LoginWindow::onLoginSuccess(const QString& token)
+{
+    Q_UNUSED(token);
+    close();
+    QMessageBox notice;
+    notice.setText(tr("登录成功"));
+    notice.exec();
+}
+
+void LoginWindow::onLoginFailure(const QString& errorMessage)
+{
+    QMessageBox::warning(this, tr("登录失败"), errorMessage, QMessageBox::Ok);
+}

@@ -1,0 +1,159 @@
+#include "RegisterWndow.h"
+
+#include "AppConstants.h"
+#include "LinkHandler.h"
+#include "LoginWindow.h"
+#include "UserModule.h"
+#include "ui_RegisterWndow.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+QString agreementPage()
+{
+    // The path is the percent-encoded UTF-8 of "用户协议".
+    return QString::fromStdString("https://" + WEBSITE_HOST + "/%e7%94%a8%e6%88%b7%e5%8d%8f%e8%ae%ae");
+}
+
+bool containsSpace(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+// Runs the parameterless notice of a success: no parent, no title, no icon.
+void showNotice(const QString& text)
+{
+    QMessageBox notice;
+    notice.setText(text);
+    notice.exec();
+}
+
+// A log-in dialog of its own, without a parent, gone once it closes.
+void runLoginWindow()
+{
+    LoginWindow loginWindow;
+    loginWindow.exec();
+}
+
+} // namespace
+
+RegisterWndow::RegisterWndow(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::RegisterWndow)
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("注册"));
+
+    connect(ui->send_email_pushButton, &QPushButton::clicked, this, &RegisterWndow::getWebEmailCodeClicked);
+    connect(ui->register_pushButton, &QPushButton::clicked, this, &RegisterWndow::registerClicked);
+    connect(ui->to_longWinpushButton, &QPushButton::clicked, this, &RegisterWndow::openLoginWindow);
+
+    LinkHandler::setLink(ui->link_tk_label, agreementPage());
+
+    init_userModule();
+}
+
+RegisterWndow::~RegisterWndow()
+{
+    delete ui;
+}
+
+void RegisterWndow::init_userModule()
+{
+    m_userModule = UserModule::instance(nullptr);
+    connect(m_userModule, &UserModule::getRegisterCodeSuccess, this, &RegisterWndow::onRegisterCodeSent);
+    connect(m_userModule, &UserModule::getRegisterCodeFailure, this, &RegisterWndow::onRegisterCodeFailed);
+    connect(m_userModule, &UserModule::emailRegisterCodeSuccess, this, &RegisterWndow::onRegistered);
+    connect(m_userModule, &UserModule::emailRegisterFailure, this, &RegisterWndow::onRegisterFailed);
+}
+
+bool RegisterWndow::verify_format()
+{
+    static const QRegularExpression emailPattern(
+        QStringLiteral("^\\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}\\b$"));
+
+    const QString name = ui->name_lineEdit->text();
+    const QString email = ui->email_lineEdit->text();
+    const QString password = ui->password_lineEdit->text();
+    const QString confirmation = ui->password_2_lineEdit->text();
+
+    if (name.isEmpty() || email.isEmpty() || password.isEmpty() || confirmation.isEmpty()) {
+        showError(tr("输入不能为空"));
+        return false;
+    }
+    if (!emailPattern.match(email).hasMatch()) {
+        showError(tr("邮箱格式不对,请重新输入"));
+        return false;
+    }
+    if (password != confirmation) {
+        showError(tr("2次输入密码不一致!"));
+        return false;
+    }
+    if (password.size() < 6 || password.size() > 20 || containsSpace(password)) {
+        showError(tr("请输入6-20个非空白字符密码"));
+        return false;
+    }
+    return true;
+}
+
+void RegisterWndow::showError(const QString& message)
+{
+    QMessageBox::critical(this, tr("错误!"), tr("错误!") + QStringLiteral("\n\n") + message, QMessageBox::Ok);
+}
+
+void RegisterWndow::getWebEmailCodeClicked()
+{
+    if (!verify_format())
+        return;
+    m_userModule->getRegisterCode(ui->name_lineEdit->text(), ui->email_lineEdit->text());
+}
+
+void RegisterWndow::registerClicked()
+{
+    if (!verify_format())
+        return;
+    if (ui->emailCode_lineEdit->text().isEmpty()) {
+        showError(tr("邮箱验证码不能为空"));
+        return;
+    }
+    if (!ui->checkBox->isChecked()) {
+        showError(tr("需要勾选注册协议和条款"));
+        return;
+    }
+    m_userModule->emailRegister(ui->name_lineEdit->text(), ui->email_lineEdit->text(),
+                                ui->emailCode_lineEdit->text(), ui->password_lineEdit->text(),
+                                ui->Invitation_code_lineEdit->text());
+}
+
+void RegisterWndow::openLoginWindow()
+{
+    accept();
+    runLoginWindow();
+}
+
+void RegisterWndow::onRegisterCodeSent()
+{
+    showNotice(tr("验证码发送成功"));
+}
+
+void RegisterWndow::onRegisterCodeFailed(const QString& errorMessage)
+{
+    QMessageBox::warning(this, tr("验证码发送失败"), tr("验证码发送失败") + QStringLiteral("\n\n") + errorMessage,
+                         QMessageBox::Ok);
+}
+
+void RegisterWndow::onRegistered()
+{
+    showNotice(tr("注册成功"));
+    accept();
+    runLoginWindow();
+}
+
+void RegisterWndow::onRegisterFailed(const QString& errorMessage)
+{
+    QMessageBox::warning(this, tr("注册失败"), tr("注册失败") + QStringLiteral("\n\n") + errorMessage, QMessageBox::Ok);
+}
