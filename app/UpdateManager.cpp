@@ -19,6 +19,7 @@
 
 UpdateManager* MyUpdateManager_obj = nullptr;
 
+// From the build setting itself: WEBSITE_HOST may not be filled yet during static initialisation.
 std::string UpdateManager::website_host = QUILLCAST_WEBSITE_HOST;
 QString UpdateManager::product_type = QSysInfo::productType();
 QString UpdateManager::kernel_type = QSysInfo::kernelType();
