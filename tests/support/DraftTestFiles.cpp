@@ -40,7 +40,7 @@ QString writeContent(const QString& folder, const QString& name, const QJsonObje
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
 }

@@ -1,0 +1,624 @@
+#include "DraftTestFiles.h"
+#include "DraftsInfo.h"
+#include "QuillcastTestMain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace DraftTestFiles;
+
+namespace {
+
+QString backupFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)).filePath("Quillcast/backupDraft");
+}
+
+QJsonObject readJson(const QString& path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+QJsonObject without(QJsonObject object, const QStringList& keys)
+{
+    for (const QString& key : keys)
+        object.remove(key);
+    return object;
+}
+
+QJsonObject innerContent(const QJsonObject& material)
+{
+    return QJsonDocument::fromJson(material.value("content").toString().toUtf8()).object();
+}
+
+// The fixture draft, copied to `folder` as draft_content.json and read, with French as
+// the target language.
+DraftsInfo readFixtureDraft(const QString& folder, const QString& fixtureName = QStringLiteral("draft_content.json"))
+{
+    DraftsInfo entry;
+    entry.setFromJson(QJsonObject { { "draft_name", "Trip" },
+                                    { "draft_json_file", copyFixture(fixtureName, folder, "draft_content.json") } });
+    if (!entry.readDraft())
+        qWarning() << entry.errorString;
+    entry.subtitles.setTranslate_languages("de");
+    entry.subtitles.setTranslate_languages("fr");
+    return entry;
+}
+
+// A written file split in two: the original part, and what the write added after the
+// original tracks and materials.
+struct Added
+{
+    QJsonObject rest;
+    QJsonArray tracks;
+    QJsonArray materials;
+    QJsonObject materialOfSegment(const QJsonObject& segment) const
+    {
+        for (const QJsonValue& material : materials) {
+            if (material["id"] == segment["material_id"])
+                return material.toObject();
+        }
+        return QJsonObject();
+    }
+};
+
+Added splitWritten(const QJsonObject& written, const QJsonObject& original)
+{
+    Added added;
+    QJsonObject rest = written;
+    QJsonArray tracks = written["tracks"].toArray();
+    const qsizetype trackCount = original["tracks"].toArray().size();
+    while (tracks.size() > trackCount)
+        added.tracks.prepend(tracks.takeAt(tracks.size() - 1));
+    QJsonObject materials = written["materials"].toObject();
+    QJsonArray texts = materials["texts"].toArray();
+    const qsizetype textCount = original["materials"]["texts"].toArray().size();
+    while (texts.size() > textCount)
+        added.materials.prepend(texts.takeAt(texts.size() - 1));
+    materials["texts"] = texts;
+    rest["materials"] = materials;
+    rest["tracks"] = tracks;
+    added.rest = rest;
+    return added;
+}
+
+// The added segment that sits where a source segment of the first text track sits.
+QJsonObject addedSegmentAt(const Added& added, const QJsonObject& sourceSegment)
+{
+    for (const QJsonValue& segment : added.tracks.at(0)["segments"].toArray()) {
+        if (segment["target_timerange"] == sourceSegment["target_timerange"])
+            return segment.toObject();
+    }
+    return QJsonObject();
+}
+
+bool isNewId(const QString& id)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return form.match(id).hasMatch();
+}
+
+enum class Fault { ReadOnlyFile, ReadOnlyFolder, FolderReplacedByFile, WriteCutShort };
+
+// Whether permissions stop this process (they do not stop root).
+bool permissionsApply()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("probe");
+    QFile(path).open(QIODevice::WriteOnly);
+    QFile::setPermissions(path, QFile::ReadOwner);
+    QFile probe(path);
+    const bool stopped = !probe.open(QIODevice::WriteOnly | QIODevice::Append);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return stopped;
+}
+
+#ifdef Q_OS_UNIX
+// Lets no file grow past `bytes` while it lives, as a full disk would; permissions do not
+// stop root, this does.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved {};
+    void (*m_savedHandler)(int) = nullptr;
+};
+#endif
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestDraftWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void layout_data();
+    void layout();
+    void styleRange_data();
+    void styleRange();
+    void newContent_data();
+    void newContent();
+
+    void carriedUnchanged();
+    void segmentsWithoutLine();
+    void rewriteAndRestore();
+    void draftWithoutSourceTracks();
+    void newIds();
+
+    void backupName_data();
+    void backupName();
+    void backupImpossible();
+    void writeFault_data();
+    void writeFault();
+    void refused_data();
+    void refused();
+};
+
+void TestDraftWriter::init()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)).removeRecursively();
+}
+
+void TestDraftWriter::layout_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("content");
+
+    // Line 0 shows the JSON-form material "Hello", line 1 the rich-text "a>[Hello]<b>[World]<c".
+    QTest::newRow("json, translation only") << 0 << "Bonjour" << 0 << "Bonjour" << "";
+    QTest::newRow("json, below") << 0 << "Bonjour" << 1 << "Hello\nBonjour" << "";
+    QTest::newRow("json, above") << 0 << "Bonjour" << 2 << "Bonjour\nHello" << "";
+    QTest::newRow("json, another value") << 0 << "Bonjour" << -1 << "Bonjour" << "";
+    QTest::newRow("json, no translation") << 0 << QString() << 0 << "" << "";
+    QTest::newRow("json, below, no translation") << 0 << QString() << 1 << "Hello\n" << "";
+    QTest::newRow("rich, translation only") << 1 << "Salut" << 0 << "Salut" << "a>[Salut]<b>[]<c";
+    QTest::newRow("rich, below") << 1 << "Salut" << 1 << "Hello World\nSalut" << "a>[Hello World\nSalut]<b>[]<c";
+    QTest::newRow("rich, above") << 1 << "Salut" << 2 << "Salut\nHello World" << "a>[Salut\nHello World]<b>[]<c";
+}
+
+void TestDraftWriter::layout()
+{
+    QFETCH(int, line);
+    QFETCH(QString, translation);
+    QFETCH(int, layout);
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    My_video_subItem& item = entry.subtitles.subItems[line];
+    item.translations.insert("de", "Hallo"); // not the current target
+    if (!translation.isNull())
+        item.translations.insert("fr", translation);
+
+    QVERIFY2(entry.draft.saveDraft(entry.subtitles, layout), qPrintable(entry.draft.errorString));
+
+    const Added added = splitWritten(readJson(entry.draft_json_file), entry.draft.json);
+    const QJsonObject source = entry.draft.tracks.at(0).segments.at(line).json;
+    const QJsonObject material = added.materialOfSegment(addedSegmentAt(added, source));
+    QVERIFY(!material.isEmpty());
+    QTEST(Draft_Text(material).texts.value(0), "text");
+    QFETCH(QString, content);
+    if (!content.isEmpty())
+        QCOMPARE(material["content"].toString(), content);
+}
+
+void TestDraftWriter::styleRange_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("styles");
+    QTest::addColumn<int>("rangeEnd");
+
+    QTest::newRow("Hello, line feed, Bonjour") << 0 << "Bonjour" << 1 << 1 << 13;
+    QTest::newRow("empty text") << 0 << "" << 0 << 1 << 0;
+    QTest::newRow("UTF-16 units") << 0 << "Grüße 😀" << 0 << 1 << 8;
+    QTest::newRow("three styles alike") << 6 << "Trois" << 0 << 3 << 5;
+    QTest::newRow("no styles gains an empty array") << 7 << "Salut" << 0 << 0 << 0;
+}
+
+void TestDraftWriter::styleRange()
+{
+    QFETCH(int, line);
+    QFETCH(QString, translation);
+    QFETCH(int, layout);
+    QFETCH(int, styles);
+    QFETCH(int, rangeEnd);
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    entry.subtitles.subItems[line].translations.insert("fr", translation);
+    QVERIFY2(entry.draft.saveDraft(entry.subtitles, layout), qPrintable(entry.draft.errorString));
+
+    const Added added = splitWritten(readJson(entry.draft_json_file), entry.draft.json);
+    const QJsonObject source = entry.draft.tracks.at(0).segments.at(line).json;
+    const QJsonObject inner = innerContent(added.materialOfSegment(addedSegmentAt(added, source)));
+    QVERIFY(inner["styles"].isArray());
+    const QJsonArray styleArray = inner["styles"].toArray();
+    QCOMPARE(styleArray.size(), styles);
+    for (const QJsonValue& style : styleArray)
+        QCOMPARE(style["range"].toArray(), QJsonArray({ 0, rangeEnd }));
+}
+
+void TestDraftWriter::newContent_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("rich, later pieces emptied") << "a>[Hello]<b>[World]<c" << "Hi" << "a>[Hi]<b>[]<c";
+    QTest::newRow("rich, only the piece changes") << "x1>[1]<y" << "2" << "x1>[2]<y";
+    QTest::newRow("rich, empty piece") << "a>[]<b" << "Hi" << "a>[Hi]<b";
+    QTest::newRow("rich, piece over a line feed") << "<s>[one\ntwo]</s>tail" << "3" << "<s>[3]</s>tail";
+    QTest::newRow("rich, no piece") << "plain words" << "Hi" << "plain words";
+    QTest::newRow("json, rewritten compactly")
+        << "{ \"x\": [1, 2],\n  \"styles\": [ {\"range\": [0, 9], \"bold\": true}, 4 ], \"text\": \"Bye\" }" << "Hello"
+        << R"({"styles":[{"bold":true,"range":[0,5]},{"range":[0,5]}],"text":"Hello","x":[1,2]})";
+    QTest::newRow("json, no styles") << R"({"text":"Bye"})" << "Hello" << R"({"styles":[],"text":"Hello"})";
+    QTest::newRow("json, not JSON") << R"({"text":)" << "Hello" << R"({"text":)";
+}
+
+void TestDraftWriter::newContent()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, text);
+    if (content.startsWith('{') && QJsonDocument::fromJson(content.toUtf8()).isNull()) {
+        // Said once when the material is read, once when it is rewritten.
+        QTest::ignoreMessage(QtDebugMsg, "无效的JSON字符串");
+        QTest::ignoreMessage(QtDebugMsg, "无效的JSON字符串");
+    }
+
+    const QJsonObject material { { "content", content }, { "id", "M" }, { "font_size", 5.0 } };
+    const QJsonObject result = Draft_Text(material).get_content_from_tr(text);
+    QTEST(result["content"].toString(), "expected");
+    QCOMPARE(without(result, { "content" }), without(material, { "content" }));
+}
+
+void TestDraftWriter::carriedUnchanged()
+{
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    for (My_video_subItem& item : entry.subtitles.subItems)
+        item.translations.insert("fr", "fr:" + item.rawText);
+    const QJsonObject original = entry.draft.json;
+    const qsizetype textCount = entry.draft.texts.size();
+
+    QVERIFY2(entry.draft.saveDraft(entry.subtitles, TranslationBelow), qPrintable(entry.draft.errorString));
+    QVERIFY(entry.draft.errorString.isEmpty());
+
+    // Every member at every level of the original is in the file as it was.
+    const Added added = splitWritten(readJson(entry.draft_json_file), original);
+    QCOMPARE(added.rest, original);
+
+    // One added track per source text track, after all others; one segment and one
+    // material per source segment that has a line (the one without a material has none).
+    QCOMPARE(added.tracks.size(), 2);
+    QCOMPARE(added.materials.size(), 8);
+    QStringList seenMaterials;
+    for (qsizetype t = 0; t < added.tracks.size(); ++t) {
+        const Draft_track& source = entry.draft.tracks.at(t);
+        const QJsonObject track = added.tracks.at(t).toObject();
+        QCOMPARE(without(track, { "id", "segments" }), without(source.json, { "id", "segments" }));
+        const QJsonArray segments = track["segments"].toArray();
+        QCOMPARE(segments.size(), t == 0 ? 7 : 1);
+        qsizetype s = 0;
+        for (const Draft_segment_text& sourceSegment : source.segments) {
+            if (entry.draft.get_Text_fromId(sourceSegment.material_id).id.isEmpty())
+                continue;
+            const QJsonObject segment = segments.at(s++).toObject();
+            QCOMPARE(without(segment, { "id", "material_id" }), without(sourceSegment.json, { "id", "material_id" }));
+
+            const QJsonObject material = added.materialOfSegment(segment);
+            const Draft_Text sourceMaterial = entry.draft.get_Text_fromId(sourceSegment.material_id);
+            QCOMPARE(without(material, { "id", "content" }), without(sourceMaterial.json, { "id", "content" }));
+            seenMaterials << material["id"].toString();
+
+            const My_video_subItem* line = entry.subtitles.itemOfUuid(sourceSegment.material_id);
+            const QString text = line->rawText + "\nfr:" + line->rawText;
+            if (sourceMaterial.content.startsWith('{')) {
+                const QJsonObject inner = innerContent(material);
+                const QJsonObject sourceInner = innerContent(sourceMaterial.json);
+                QCOMPARE(inner["text"].toString(), text);
+                QCOMPARE(without(inner, { "text", "styles" }), without(sourceInner, { "text", "styles" }));
+                const QJsonArray styles = inner["styles"].toArray();
+                const QJsonArray sourceStyles = sourceInner["styles"].toArray();
+                QCOMPARE(styles.size(), sourceStyles.size());
+                for (qsizetype i = 0; i < styles.size(); ++i)
+                    QCOMPARE(without(styles.at(i).toObject(), { "range" }), without(sourceStyles.at(i).toObject(), { "range" }));
+            } else if (sourceMaterial.texts.isEmpty()) {
+                QCOMPARE(material["content"], sourceMaterial.json["content"]); // nothing to replace
+            } else {
+                QCOMPARE(Draft_Text(material).texts.value(0), text);
+            }
+        }
+    }
+    QCOMPARE(seenMaterials.size(), added.materials.size());
+
+    // The draft as read stays as read.
+    QCOMPARE(entry.draft.json, original);
+    QCOMPARE(entry.draft.texts.size(), textCount);
+    QCOMPARE(entry.draft.tracks.size(), 2);
+}
+
+void TestDraftWriter::segmentsWithoutLine()
+{
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    // The user deleted the line of "Hi" and added a line of their own.
+    entry.subtitles.subItems.removeAt(entry.subtitles.indexOfUuid("M-NOSTYLE"));
+    entry.subtitles.subItems.append(My_video_subItem(0, 1000, "new line"));
+    QVERIFY(entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
+
+    const Added added = splitWritten(readJson(entry.draft_json_file), entry.draft.json);
+    QCOMPARE(added.tracks.at(0)["segments"].toArray().size(), 6);
+    QCOMPARE(added.tracks.at(1)["segments"].toArray().size(), 1);
+    QCOMPARE(added.materials.size(), 7);
+    for (const QJsonValue& material : added.materials)
+        QVERIFY(Draft_Text(material.toObject()).texts != QStringList { "Hi" });
+}
+
+void TestDraftWriter::rewriteAndRestore()
+{
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    const QByteArray originalBytes = readBytes(entry.draft_json_file);
+    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+
+    QVERIFY(entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
+    const QByteArray firstWrite = readBytes(entry.draft_json_file);
+    entry.subtitles.subItems[0].translations.insert("fr", "Salut");
+    QVERIFY(entry.draft.saveDraft(entry.subtitles, TranslationAbove));
+
+    // One set of added tracks: those of the last write.
+    const Added added = splitWritten(readJson(entry.draft_json_file), entry.draft.json);
+    QCOMPARE(added.tracks.size(), 2);
+    QCOMPARE(added.materials.size(), 8);
+    const QJsonObject first = added.materialOfSegment(added.tracks.at(0)["segments"][0].toObject());
+    QCOMPARE(innerContent(first)["text"].toString(), "Salut\nHello");
+
+    // Each write backed up the file as it was just before; the restore makes no backup.
+    QVERIFY(entry.draft.saveRawDraft());
+    QCOMPARE(readJson(entry.draft_json_file), entry.draft.json);
+    const QDir backups(backupFolder());
+    QCOMPARE(backups.entryList(QDir::Files, QDir::Name), QStringList({ "Trip_draft_content.json", "Trip_draft_content_1.json" }));
+    QCOMPARE(readBytes(backups.filePath("Trip_draft_content.json")), originalBytes);
+    QCOMPARE(readBytes(backups.filePath("Trip_draft_content_1.json")), firstWrite);
+}
+
+void TestDraftWriter::draftWithoutSourceTracks()
+{
+    QTemporaryDir dir;
+    Draft draft;
+    QVERIFY(draft.readFile(copyFixture("no_text_track.json", dir.path())));
+    draft.draftName = "Trip";
+    My_video_subORC document;
+    document.setTranslate_languages("fr");
+    QVERIFY(draft.saveDraft(document, OnlyTranslation));
+    QCOMPARE(readJson(draft.filePath), draft.json);
+    QVERIFY(QFile::exists(QDir(backupFolder()).filePath("Trip_no_text_track.json")));
+}
+
+void TestDraftWriter::newIds()
+{
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    QVERIFY(entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
+    const Added added = splitWritten(readJson(entry.draft_json_file), entry.draft.json);
+
+    QStringList ids;
+    for (const QJsonValue& track : added.tracks) {
+        ids << track["id"].toString();
+        for (const QJsonValue& segment : track["segments"].toArray())
+            ids << segment["id"].toString();
+    }
+    for (const QJsonValue& material : added.materials)
+        ids << material["id"].toString();
+    QCOMPARE(ids.size(), 2 + 8 + 8);
+
+    QSet<QString> existing;
+    for (const Draft_Text& text : std::as_const(entry.draft.texts))
+        existing << text.id;
+    for (const QJsonValue& track : entry.draft.json["tracks"].toArray()) {
+        existing << track["id"].toString();
+        for (const QJsonValue& segment : track["segments"].toArray())
+            existing << segment["id"].toString();
+    }
+    for (const QString& id : std::as_const(ids)) {
+        QVERIFY2(isNewId(id), qPrintable(id));
+        QVERIFY(!existing.contains(id));
+    }
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    QVERIFY(isNewId(Draft::generateUpperCaseUuid()));
+}
+
+void TestDraftWriter::backupName_data()
+{
+    QTest::addColumn<QString>("draftName");
+    QTest::addColumn<QString>("contentName");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("backup");
+
+    QTest::newRow("first") << "Trip" << "draft_content.json" << QStringList {} << "Trip_draft_content.json";
+    QTest::newRow("two taken") << "Trip" << "draft_content.json"
+                               << QStringList { "Trip_draft_content.json", "Trip_draft_content_1.json" }
+                               << "Trip_draft_content_2.json";
+    QTest::newRow("only _1 taken") << "Trip" << "draft_content.json" << QStringList { "Trip_draft_content_1.json" }
+                                   << "Trip_draft_content.json";
+    QTest::newRow("base name up to the first dot") << "Trip" << "draft.content.json" << QStringList {} << "Trip_draft.json";
+    QTest::newRow("no suffix") << "Trip" << "draft_content" << QStringList {} << "Trip_draft_content.";
+    QTest::newRow("separators in the name") << "../a/b\\c" << "draft_content.json" << QStringList {}
+                                            << ".._a_b_c_draft_content.json";
+    QTest::newRow("Chinese name") << "旅行 一" << "draft_content.json" << QStringList {} << "旅行 一_draft_content.json";
+}
+
+void TestDraftWriter::backupName()
+{
+    QFETCH(QString, draftName);
+    QFETCH(QString, contentName);
+    QFETCH(QStringList, existing);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(backupFolder()));
+    const QDir backups(backupFolder());
+    for (const QString& name : std::as_const(existing))
+        QVERIFY(QFile(backups.filePath(name)).open(QIODevice::WriteOnly));
+
+    Draft draft;
+    QVERIFY(draft.readFile(copyFixture("draft_content.json", dir.path(), contentName)));
+    draft.draftName = draftName;
+    const QByteArray before = readBytes(draft.filePath);
+    QVERIFY2(draft.backupDraft(), qPrintable(draft.errorString));
+
+    QFETCH(QString, backup);
+    QCOMPARE(readBytes(backups.filePath(backup)), before);
+    QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden).size(), existing.size() + 1);
+    for (const QString& name : std::as_const(existing))
+        QCOMPARE(QFileInfo(backups.filePath(name)).size(), 0);
+}
+
+void TestDraftWriter::backupImpossible()
+{
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    const QByteArray before = readBytes(entry.draft_json_file);
+    // A file stands where the backup folder's parent should be.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    QVERIFY(QDir().mkpath(movies));
+    QVERIFY(QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly));
+
+    QVERIFY(!entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
+    QCOMPARE(entry.draft.errorString, "无法备份草稿:" + QDir(backupFolder()).filePath("Trip_draft_content.json"));
+    QCOMPARE(readBytes(entry.draft_json_file), before);
+
+    // The restore needs no backup.
+    QVERIFY(entry.draft.saveRawDraft());
+}
+
+void TestDraftWriter::writeFault_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("raw");
+
+    QTest::newRow("read-only file") << Fault::ReadOnlyFile << false;
+    QTest::newRow("read-only file, restore") << Fault::ReadOnlyFile << true;
+    QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << false;
+    QTest::newRow("read-only folder, restore") << Fault::ReadOnlyFolder << true;
+    QTest::newRow("folder replaced by a file, restore") << Fault::FolderReplacedByFile << true;
+    QTest::newRow("write cut short") << Fault::WriteCutShort << false;
+    QTest::newRow("write cut short, restore") << Fault::WriteCutShort << true;
+}
+
+void TestDraftWriter::writeFault()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, raw);
+    if ((fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyFolder) && !permissionsApply())
+        QSKIP("permissions do not stop this user");
+#ifndef Q_OS_UNIX
+    if (fault == Fault::WriteCutShort)
+        QSKIP("needs a file size limit");
+#endif
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Trip");
+    QVERIFY(QDir().mkpath(folder));
+    DraftsInfo entry = readFixtureDraft(folder);
+    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    const QString path = entry.draft_json_file;
+    const QByteArray before = readBytes(path);
+    QString keptAt = path;
+
+    bool saved = true;
+    switch (fault) {
+    case Fault::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        break;
+    case Fault::ReadOnlyFolder:
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case Fault::FolderReplacedByFile:
+        QVERIFY(QDir().rename(folder, folder + ".moved"));
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        keptAt = folder + ".moved/draft_content.json";
+        break;
+    case Fault::WriteCutShort:
+        break;
+    }
+    {
+#ifdef Q_OS_UNIX
+        // The backup (a copy of the file) fits, the longer new content does not.
+        std::optional<FileSizeLimit> limit;
+        if (fault == Fault::WriteCutShort)
+            limit.emplace(before.size() + 1000);
+#endif
+        saved = raw ? entry.draft.saveRawDraft() : entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(!saved);
+    QCOMPARE(entry.draft.errorString, "无法保存文件:" + path);
+    QCOMPARE(readBytes(keptAt), before);
+    QCOMPARE(QDir(QFileInfo(keptAt).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
+    // A failed write of translations still made its backup first.
+    QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), raw ? 0 : 1);
+}
+
+void TestDraftWriter::refused_data()
+{
+    QTest::addColumn<bool>("neverRead");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("never read") << true << false << "无法保存文件:";
+    QTest::newRow("never read, restore") << true << true << "无法保存文件:";
+    QTest::newRow("no target language") << false << false << "错误:没有选择目标语言";
+}
+
+void TestDraftWriter::refused()
+{
+    QFETCH(bool, neverRead);
+    QFETCH(bool, raw);
+    QTemporaryDir dir;
+    DraftsInfo entry;
+    if (!neverRead) {
+        entry = readFixtureDraft(dir.path());
+        entry.subtitles.translate_languages.clear();
+    }
+    const QByteArray before = readBytes(entry.draft_json_file);
+
+    QVERIFY(!(raw ? entry.draft.saveRawDraft() : entry.draft.saveDraft(entry.subtitles, OnlyTranslation)));
+    QTEST(entry.draft.errorString, "error");
+    QCOMPARE(readBytes(entry.draft_json_file), before);
+    QVERIFY(!QDir(backupFolder()).exists());
+}
+
+QUILLCAST_TEST_MAIN(TestDraftWriter)
+#include "tst_draftwriter.moc"
