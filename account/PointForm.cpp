@@ -122,7 +122,11 @@ void PointForm::initialize()
 
 void PointForm::onScrollValueChanged(int value)
 {
-    if (value == ui->listWidget->verticalScrollBar()->maximum() && !m_loading) {
+    // A list with nothing to scroll is filled by the 50 ms check. Clearing a scrolled
+    // list collapses the range to 0 and moves the value with it; that is no scroll to
+    // the bottom, and taking it for one would fetch the first page before the balance.
+    const QScrollBar* bar = ui->listWidget->verticalScrollBar();
+    if (bar->maximum() > 0 && value == bar->maximum() && !m_loading) {
         loadMoreData();
         qDebug() << "加载更多数据";
     }
