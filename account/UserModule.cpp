@@ -2,10 +2,13 @@
 
 #include "AppConstants.h"
 #include "BuildConfig.h"
+#include "LoginWindow.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopedValueRollback>
@@ -506,10 +509,19 @@ void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId i
 
 void UserModule::toUserVC()
 {
-    // TODO: log-in dialog
+    LoginWindow dialog(nullptr);
+    dialog.exec();
 }
 
 void UserModule::toBuyPoint(bool requireLogin)
 {
-    Q_UNUSED(requireLogin);
+    if (requireLogin && !isLoggedIn()) {
+        const QString text = tr("需要登录才能购买积分");
+        QMessageBox::warning(nullptr, text, text, QMessageBox::Ok, QMessageBox::Ok);
+        // Even a log-in through this dialog does not go on to the shop.
+        LoginWindow dialog(nullptr);
+        dialog.exec();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(TO_URL_BUY_POINT)));
 }
