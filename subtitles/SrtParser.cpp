@@ -103,7 +103,7 @@ std::vector<SubtitleItem> Scanner::run()
         qint64 number = 0;
         qint64 start = 0;
         qint64 end = 0;
-        if (!isDigit(timeStart) || !readTimeLine(timeStart, &start, &end) || !readNumber(pos, numberEnd, &number)) {
+        if (!readTimeLine(timeStart, &start, &end) || !readNumber(pos, numberEnd, &number)) {
             pos = timeStart;
             continue;
         }
