@@ -34,12 +34,15 @@ void LinkHandler::setLink(QLabel* label, const QString& url)
 bool LinkHandler::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        if (press->buttons() & Qt::LeftButton) {
+        if (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) {
             QDesktopServices::openUrl(QUrl(property(kUrlProperty).toString(), QUrl::TolerantMode));
-            // The label never sees the press, so it cannot open the link a second time.
             return true;
         }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        // The label activates a link on the release over it, which would open the
+        // page a second time for the same click.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }

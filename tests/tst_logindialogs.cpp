@@ -1,0 +1,707 @@
+#include "AppConstants.h"
+#include "LocalApiServer.h"
+#include "LoginWindow.h"
+#include "ModalDriver.h"
+#include "QuillcastTestMain.h"
+#include "RegisterWndow.h"
+#include "UserModule.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSslConfiguration>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+const QString kKnownEmail = QStringLiteral("known@quillcast.test");
+const QString kKnownPassword = QStringLiteral("secret1");
+
+template<typename T>
+T* child(QWidget* dialog, const char* name)
+{
+    T* widget = dialog->findChild<T*>(QLatin1String(name));
+    if (!widget)
+        qWarning("no child %s", name);
+    return widget;
+}
+
+// Presses a button once the driver's timer has returned: a press that opens a
+// modal box of its own must leave the driver free to answer it.
+void pressSoon(QAbstractButton* button)
+{
+    QTimer::singleShot(0, button, &QAbstractButton::click);
+}
+
+void fillLogin(QWidget* dialog, const QString& email, const QString& password)
+{
+    child<QLineEdit>(dialog, "emailLineEdit")->setText(email);
+    child<QLineEdit>(dialog, "passwordLineEdit")->setText(password);
+}
+
+void fillSignUp(QWidget* dialog, const QString& name, const QString& email, const QString& password,
+                const QString& confirmation)
+{
+    child<QLineEdit>(dialog, "name_lineEdit")->setText(name);
+    child<QLineEdit>(dialog, "email_lineEdit")->setText(email);
+    child<QLineEdit>(dialog, "password_lineEdit")->setText(password);
+    child<QLineEdit>(dialog, "password_2_lineEdit")->setText(confirmation);
+}
+
+// Closes `dialog` once the box being answered has gone, noting whether the dialog
+// was open then. (The driver answers each dialog once, so a dialog that outlives
+// its boxes is closed from the last box's answer.)
+void closeSoon(QDialog* dialog, bool* wasOpen = nullptr)
+{
+    QTimer::singleShot(0, dialog, [dialog, wasOpen] {
+        if (wasOpen)
+            *wasOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        dialog->reject();
+    });
+}
+
+// Answers the next message box with its Ok button, after `check` has looked at it.
+void answerBox(ModalDriver& driver, std::function<void(QMessageBox*)> check = {})
+{
+    driver.answer([check](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY2(box, qPrintable(QStringLiteral("expected a message box, got ") + w->metaObject()->className()));
+        if (check)
+            check(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+QSettings store()
+{
+    return QSettings(ORGANIZATION_Name, APPLICATION_Name);
+}
+
+QString resetPage()
+{
+    return QString::fromStdString("https://" + WEBSITE_HOST + "/resetpassword");
+}
+
+QString agreementPage()
+{
+    return QString::fromStdString("https://" + WEBSITE_HOST + "/%e7%94%a8%e6%88%b7%e5%8d%8f%e8%ae%ae");
+}
+
+// Sees mouse presses that reach a widget after its children ignored them.
+class PressWatcher : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class TestLoginDialogs : public QObject
+{
+    Q_OBJECT
+public slots:
+    // Stands in for the desktop browser.
+    void openInBrowser(const QUrl& url) { m_opened << url; }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void emptyFieldIsRefusedLocally_data();
+    void emptyFieldIsRefusedLocally();
+    void spacesOnlyAreSent();
+    void untickedAttemptClearsStoredEmail();
+    void rememberBoxAloneStoresNoEmail();
+    void successIsAnnouncedByEveryLiveDialog();
+    void refusalIsAnnouncedByEveryLiveDialog();
+    void switchesBetweenLogInAndSignUp();
+
+    void verifyFormat_data();
+    void verifyFormat();
+    void invalidFieldsSendNoCode();
+    void registerChecksCodeBeforeAgreement_data();
+    void registerChecksCodeBeforeAgreement();
+    void everyCodeClickSendsARequest();
+    void serviceRefusalsAreShown();
+    void signUpLeadsToLogIn();
+
+    void leftPressOpensThePage_data();
+    void leftPressOpensThePage();
+    void rightPressReachesTheLabel();
+
+    void englishTranslation();
+
+private:
+    LocalApiServer m_server { LocalApiServer::Scheme::Https };
+    QList<QUrl> m_opened;
+};
+
+void TestLoginDialogs::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    QSslConfiguration::setDefaultConfiguration(LocalApiServer::trustingSslConfiguration());
+    UserModule::setWebRootUrl(m_server.rootUrl());
+    m_server.createUser(kKnownEmail, kKnownPassword, QStringLiteral("known"));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openInBrowser");
+}
+
+void TestLoginDialogs::init()
+{
+    if (UserModule::instance()->isLoggedIn())
+        UserModule::instance()->signOut();
+    store().clear();
+    m_server.behave();
+    m_server.clearRequests();
+    m_opened.clear();
+}
+
+void TestLoginDialogs::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    m_server.stop();
+}
+
+// ---------------------------------------------------------------- log-in dialog
+
+void TestLoginDialogs::emptyFieldIsRefusedLocally_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no e-mail") << QString() << kKnownPassword;
+    QTest::newRow("no password") << kKnownEmail << QString();
+    QTest::newRow("neither") << QString() << QString();
+}
+
+void TestLoginDialogs::emptyFieldIsRefusedLocally()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    store().setValue("user_info/userEmail", "before@quillcast.test");
+    store().setValue("user_info/isSaveEmail", true);
+
+    ModalDriver driver;
+    LoginWindow dialog;
+    driver.answer([&](QWidget* w) {
+        QCOMPARE(w, &dialog);
+        fillLogin(w, email, password);
+        pressSoon(child<QPushButton>(w, "loginButton"));
+    });
+    bool stillOpen = false;
+    answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog, &stillOpen); });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(driver.seen[0].title, QStringLiteral("登录失败"));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("邮箱或密码不能为空"));
+    QVERIFY(driver.seen[0].hasParent);
+    QVERIFY(stillOpen);
+    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(store().value("user_info/userEmail").toString(), QStringLiteral("before@quillcast.test"));
+}
+
+void TestLoginDialogs::spacesOnlyAreSent()
+{
+    ModalDriver driver;
+    LoginWindow dialog;
+    driver.answer([](QWidget* w) {
+        fillLogin(w, QStringLiteral("   "), QStringLiteral(" "));
+        pressSoon(child<QPushButton>(w, "loginButton"));
+    });
+    answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog); }); // the server's refusal
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    const auto sent = m_server.requestsTo(LocalApiServer::LoginPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].json().value("email").toString(), QStringLiteral("   "));
+    QCOMPARE(sent[0].json().value("password").toString(), QStringLiteral(" "));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("邮箱或密码错误"));
+}
+
+void TestLoginDialogs::untickedAttemptClearsStoredEmail()
+{
+    store().setValue("user_info/userEmail", "remembered@quillcast.test");
+    store().setValue("user_info/isSaveEmail", false);
+
+    ModalDriver driver;
+    LoginWindow dialog;
+    // Shown even though remembering is off.
+    QCOMPARE(child<QLineEdit>(&dialog, "emailLineEdit")->text(), QStringLiteral("remembered@quillcast.test"));
+    QVERIFY(!child<QCheckBox>(&dialog, "isSaveEmail_checkBox")->isChecked());
+
+    driver.answer([](QWidget* w) {
+        child<QLineEdit>(w, "passwordLineEdit")->setText(QStringLiteral("wrong"));
+        pressSoon(child<QPushButton>(w, "loginButton"));
+    });
+    answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog); });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QVERIFY(store().contains("user_info/userEmail"));
+    QCOMPARE(store().value("user_info/userEmail").toString(), QString());
+}
+
+void TestLoginDialogs::rememberBoxAloneStoresNoEmail()
+{
+    {
+        LoginWindow dialog;
+        QVERIFY(child<QLineEdit>(&dialog, "emailLineEdit")->text().isEmpty());
+        auto* remember = child<QCheckBox>(&dialog, "isSaveEmail_checkBox");
+        QVERIFY(!remember->isChecked());
+        child<QLineEdit>(&dialog, "emailLineEdit")->setText(kKnownEmail);
+
+        remember->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(store().value("user_info/isSaveEmail").toBool(), true);
+        remember->click();
+        remember->click();
+    }
+    QCOMPARE(store().value("user_info/isSaveEmail").toBool(), true);
+    QVERIFY(!store().contains("user_info/userEmail"));
+    QCOMPARE(m_server.requestCount(), 0);
+
+    LoginWindow next;
+    QVERIFY(child<QCheckBox>(&next, "isSaveEmail_checkBox")->isChecked());
+    QVERIFY(child<QLineEdit>(&next, "emailLineEdit")->text().isEmpty());
+}
+
+void TestLoginDialogs::successIsAnnouncedByEveryLiveDialog()
+{
+    ModalDriver driver;
+    LoginWindow hidden; // built first, like the account page's own dialog
+    LoginWindow dialog;
+
+    driver.answer([](QWidget* w) {
+        child<QCheckBox>(w, "isSaveEmail_checkBox")->click();
+        fillLogin(w, kKnownEmail, kKnownPassword);
+        pressSoon(child<QPushButton>(w, "loginButton"));
+    });
+    QList<bool> dialogOpenAtNotice;
+    for (int i = 0; i < 2; ++i)
+        answerBox(driver, [&](QMessageBox*) { dialogOpenAtNotice << dialog.isVisible(); });
+
+    QSignalSpy updated(UserModule::instance(), &UserModule::UpdataDataSig);
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("登录成功"), QStringLiteral("登录成功") }));
+    for (const ModalDriver::SeenBox& box : driver.seen) {
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QVERIFY(box.title.isEmpty());
+        QVERIFY(!box.hasParent);
+    }
+    // The hidden dialog answers first, while the one in use is still open.
+    QCOMPARE(dialogOpenAtNotice, QList<bool>({ true, false }));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!hidden.isVisible());
+    QVERIFY(UserModule::instance()->isLoggedIn());
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(store().value("user_info/userEmail").toString(), kKnownEmail);
+
+    const auto sent = m_server.requestsTo(LocalApiServer::LoginPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].json().value("password").toString(), kKnownPassword);
+}
+
+void TestLoginDialogs::refusalIsAnnouncedByEveryLiveDialog()
+{
+    ModalDriver driver;
+    LoginWindow hidden;
+    LoginWindow dialog;
+
+    driver.answer([](QWidget* w) {
+        fillLogin(w, kKnownEmail, QStringLiteral("not-the-password"));
+        pressSoon(child<QPushButton>(w, "loginButton"));
+    });
+    QList<QWidget*> parents;
+    answerBox(driver, [&](QMessageBox* box) { parents << box->parentWidget(); });
+    bool openAfterRefusal = false;
+    answerBox(driver, [&](QMessageBox* box) {
+        parents << box->parentWidget();
+        closeSoon(&dialog, &openAfterRefusal);
+    });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.size(), 2);
+    for (const ModalDriver::SeenBox& box : driver.seen) {
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("登录失败"));
+        QCOMPARE(box.text, QStringLiteral("邮箱或密码错误"));
+    }
+    QCOMPARE(parents, QList<QWidget*>({ &hidden, &dialog }));
+    QVERIFY(openAfterRefusal);
+    QVERIFY(!UserModule::instance()->isLoggedIn());
+}
+
+void TestLoginDialogs::switchesBetweenLogInAndSignUp()
+{
+    ModalDriver driver;
+    LoginWindow dialog;
+    bool logInOpenAtSignUp = true;
+    bool signUpOpenAtLogIn = true;
+    QWidget* signUp = nullptr;
+
+    driver.answer([](QWidget* w) { pressSoon(child<QPushButton>(w, "toRegisterW_pushButton")); });
+    driver.answer([&](QWidget* w) {
+        QVERIFY(qobject_cast<RegisterWndow*>(w));
+        QVERIFY(!w->parentWidget());
+        signUp = w;
+        logInOpenAtSignUp = dialog.isVisible();
+        pressSoon(child<QPushButton>(w, "to_longWinpushButton"));
+    });
+    driver.answer([&](QWidget* w) {
+        QVERIFY(qobject_cast<LoginWindow*>(w));
+        QVERIFY(w != &dialog);
+        signUpOpenAtLogIn = signUp && signUp->isVisible();
+        static_cast<QDialog*>(w)->reject();
+    });
+    const int result = dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(!logInOpenAtSignUp);
+    QVERIFY(!signUpOpenAtLogIn);
+    QVERIFY(!dialog.isVisible());
+}
+
+// ---------------------------------------------------------------- sign-up dialog
+
+void TestLoginDialogs::verifyFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message"); // empty: every rule holds
+
+    const QString mail = QStringLiteral("new.user+tag@mail.quillcast.test");
+    const QString empty = QStringLiteral("输入不能为空");
+    const QString badMail = QStringLiteral("邮箱格式不对,请重新输入");
+    const QString differ = QStringLiteral("2次输入密码不一致!");
+    const QString length = QStringLiteral("请输入6-20个非空白字符密码");
+
+    QTest::newRow("all empty, malformed e-mail") << "" << "not-an-email" << "" << "" << empty;
+    QTest::newRow("no nickname") << "" << mail << "secret1" << "secret1" << empty;
+    QTest::newRow("no confirmation") << "ann" << mail << "secret1" << "" << empty;
+    QTest::newRow("spaces count as text") << " " << mail << "secret1" << "secret1" << QString();
+    QTest::newRow("trailing space in e-mail") << "ann" << mail + " " << "secret1" << "secret1" << badMail;
+    QTest::newRow("no top-level domain") << "ann" << "ann@quillcast" << "secret1" << "secret1" << badMail;
+    QTest::newRow("two at signs") << "ann" << "ann@x@quillcast.test" << "secret1" << "secret1" << badMail;
+    QTest::newRow("different lengths, too short") << "ann" << mail << "abc" << "abcdefgh" << differ;
+    QTest::newRow("differ in case") << "ann" << mail << "Secret1" << "secret1" << differ;
+    QTest::newRow("5 characters") << "ann" << mail << "abcde" << "abcde" << length;
+    QTest::newRow("21 characters") << "ann" << mail << QString(21, 'x') << QString(21, 'x') << length;
+    QTest::newRow("contains a space") << "ann" << mail << "abc defg" << "abc defg" << length;
+    QTest::newRow("contains a tab") << "ann" << mail << "abc\tdefg" << "abc\tdefg" << length;
+    QTest::newRow("6 characters") << "ann" << mail << "abcdef" << "abcdef" << QString();
+    QTest::newRow("20 characters") << "ann" << mail << QString(20, 'x') << QString(20, 'x') << QString();
+}
+
+void TestLoginDialogs::verifyFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+
+    ModalDriver driver;
+    RegisterWndow dialog;
+    fillSignUp(&dialog, name, email, password, confirmation);
+    if (!message.isEmpty())
+        answerBox(driver);
+
+    QCOMPARE(dialog.verify_format(), message.isEmpty());
+    QVERIFY(driver.waitAllAnswered());
+    if (message.isEmpty()) {
+        QVERIFY(driver.seen.isEmpty());
+        return;
+    }
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(driver.seen[0].title, QStringLiteral("错误!"));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("错误!\n\n") + message);
+    QVERIFY(driver.seen[0].hasParent);
+    QCOMPARE(driver.seen[0].buttons.size(), 1);
+}
+
+void TestLoginDialogs::invalidFieldsSendNoCode()
+{
+    ModalDriver driver;
+    RegisterWndow dialog;
+    driver.answer([](QWidget* w) {
+        fillSignUp(w, QString(), QStringLiteral("ann@quillcast.test"), QStringLiteral("secret1"),
+                   QStringLiteral("secret1"));
+        pressSoon(child<QPushButton>(w, "send_email_pushButton"));
+    });
+    bool stillOpen = false;
+    answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog, &stillOpen); });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("错误!\n\n输入不能为空") }));
+    QVERIFY(stillOpen);
+    QCOMPARE(m_server.requestCount(), 0);
+}
+
+void TestLoginDialogs::registerChecksCodeBeforeAgreement_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no code, agreement unticked") << QString() << QStringLiteral("邮箱验证码不能为空");
+    QTest::newRow("code, agreement unticked") << QStringLiteral("123456") << QStringLiteral("需要勾选注册协议和条款");
+}
+
+void TestLoginDialogs::registerChecksCodeBeforeAgreement()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+
+    ModalDriver driver;
+    RegisterWndow dialog;
+    driver.answer([&](QWidget* w) {
+        fillSignUp(w, QStringLiteral("ann"), QStringLiteral("ann@quillcast.test"), QStringLiteral("secret1"),
+                   QStringLiteral("secret1"));
+        child<QLineEdit>(w, "emailCode_lineEdit")->setText(code);
+        pressSoon(child<QPushButton>(w, "register_pushButton"));
+    });
+    answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog); });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("错误!\n\n") + message }));
+    QCOMPARE(driver.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(m_server.requestCount(), 0);
+}
+
+void TestLoginDialogs::everyCodeClickSendsARequest()
+{
+    const QString email = QStringLiteral("twice@quillcast.test");
+    ModalDriver driver;
+    RegisterWndow dialog;
+    QPushButton* send = child<QPushButton>(&dialog, "send_email_pushButton");
+    driver.answer([&](QWidget* w) {
+        fillSignUp(w, QStringLiteral("ann"), email, QStringLiteral("secret1"), QStringLiteral("secret1"));
+        pressSoon(send);
+    });
+    answerBox(driver, [&](QMessageBox*) { pressSoon(send); });
+    answerBox(driver, [&](QMessageBox*) {
+        QVERIFY(send->isEnabled());
+        closeSoon(&dialog);
+    });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("验证码发送成功"), QStringLiteral("验证码发送成功") }));
+    for (const ModalDriver::SeenBox& box : driver.seen) {
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QVERIFY(!box.hasParent);
+    }
+    const auto sent = m_server.requestsTo(LocalApiServer::RegisterCodePath);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].json(), QJsonObject({ { "username", "ann" }, { "email", email } }));
+}
+
+void TestLoginDialogs::serviceRefusalsAreShown()
+{
+    ModalDriver driver;
+    RegisterWndow dialog;
+    driver.answer([](QWidget* w) {
+        // Taken address: the code is refused. Then a sign-up with a code never mailed.
+        fillSignUp(w, QStringLiteral("ann"), kKnownEmail, QStringLiteral("secret1"), QStringLiteral("secret1"));
+        pressSoon(child<QPushButton>(w, "send_email_pushButton"));
+    });
+    answerBox(driver, [&](QMessageBox*) {
+        child<QLineEdit>(&dialog, "email_lineEdit")->setText(QStringLiteral("fresh@quillcast.test"));
+        child<QLineEdit>(&dialog, "emailCode_lineEdit")->setText(QStringLiteral("000000"));
+        child<QCheckBox>(&dialog, "checkBox")->setChecked(true);
+        pressSoon(child<QPushButton>(&dialog, "register_pushButton"));
+    });
+    bool stillOpen = false;
+    answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog, &stillOpen); });
+    dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.size(), 2);
+    QCOMPARE(driver.seen[0].title, QStringLiteral("验证码发送失败"));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("验证码发送失败\n\n该邮箱已注册"));
+    QCOMPARE(driver.seen[1].title, QStringLiteral("注册失败"));
+    QCOMPARE(driver.seen[1].text, QStringLiteral("注册失败\n\n验证码错误"));
+    for (const ModalDriver::SeenBox& box : driver.seen) {
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(box.hasParent);
+    }
+    QVERIFY(stillOpen);
+    QVERIFY(!m_server.hasUser(QStringLiteral("fresh@quillcast.test")));
+}
+
+void TestLoginDialogs::signUpLeadsToLogIn()
+{
+    const QString email = QStringLiteral("newcomer@quillcast.test");
+    const QString password = QStringLiteral("n3wcomer");
+
+    ModalDriver driver;
+    RegisterWndow dialog;
+    QString code;
+    driver.answer([&](QWidget* w) {
+        fillSignUp(w, QStringLiteral("newcomer"), email, password, password);
+        pressSoon(child<QPushButton>(w, "send_email_pushButton"));
+    });
+    answerBox(driver, [&](QMessageBox*) {
+        code = m_server.mailedCode(email);
+        child<QLineEdit>(&dialog, "emailCode_lineEdit")->setText(code);
+        child<QCheckBox>(&dialog, "checkBox")->setChecked(true);
+        pressSoon(child<QPushButton>(&dialog, "register_pushButton"));
+    });
+    bool openAtNotice = false;
+    answerBox(driver, [&](QMessageBox*) { openAtNotice = dialog.isVisible(); });
+    bool openAtLogIn = true;
+    driver.answer([&](QWidget* w) {
+        QVERIFY(qobject_cast<LoginWindow*>(w));
+        QVERIFY(!w->parentWidget());
+        openAtLogIn = dialog.isVisible();
+        fillLogin(w, email, password);
+        pressSoon(child<QPushButton>(w, "loginButton"));
+    });
+    answerBox(driver);
+    const int result = dialog.exec();
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seenTexts(),
+             QStringList({ QStringLiteral("验证码发送成功"), QStringLiteral("注册成功"), QStringLiteral("登录成功") }));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(openAtNotice);
+    QVERIFY(!openAtLogIn);
+    QVERIFY(UserModule::instance()->isLoggedIn());
+
+    const auto sent = m_server.requestsTo(LocalApiServer::RegisterPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].json(), QJsonObject({ { "username", "newcomer" },
+                                           { "email", email },
+                                           { "mailcode", code },
+                                           { "password", password },
+                                           { "invite", "" } }));
+}
+
+// ---------------------------------------------------------------- label links
+
+void TestLoginDialogs::leftPressOpensThePage_data()
+{
+    QTest::addColumn<bool>("signUp");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("password reset") << false << "resetpassword_label" << "忘记密码" << resetPage();
+    QTest::newRow("agreement") << true << "link_tk_label" << "本条款和条件" << agreementPage();
+}
+
+void TestLoginDialogs::leftPressOpensThePage()
+{
+    QFETCH(bool, signUp);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+
+    std::unique_ptr<QDialog> dialog;
+    if (signUp)
+        dialog = std::make_unique<RegisterWndow>();
+    else
+        dialog = std::make_unique<LoginWindow>();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* link = child<QLabel>(dialog.get(), qPrintable(label));
+    QCOMPARE(link->text(), QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text));
+    PressWatcher parent;
+    dialog->installEventFilter(&parent);
+
+    // On the link text and on the empty part of the label alike; press and release
+    // make a whole click, which the label must not turn into a second opening.
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 2, link->height() / 2));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_opened, QList<QUrl>({ QUrl(url), QUrl(url) }));
+    QCOMPARE(parent.presses, 0);
+}
+
+void TestLoginDialogs::rightPressReachesTheLabel()
+{
+    LoginWindow dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* link = child<QLabel>(&dialog, "resetpassword_label");
+    PressWatcher parent;
+    dialog.installEventFilter(&parent);
+
+    // The label ignores a right press, so it travels on to the dialog.
+    QTest::mousePress(link, Qt::RightButton, {}, QPoint(4, link->height() / 2));
+    QTest::mouseRelease(link, Qt::RightButton, {}, QPoint(4, link->height() / 2));
+    QCoreApplication::processEvents();
+
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(parent.presses, 1);
+}
+
+// ---------------------------------------------------------------- translation
+
+void TestLoginDialogs::englishTranslation()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/i18n/translations/Tessaro_es_US.qm")));
+    QCoreApplication::installTranslator(&english);
+    auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&english); });
+
+    ModalDriver driver;
+    {
+        LoginWindow dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Log in"));
+        QCOMPARE(child<QLabel>(&dialog, "label")->text(), QStringLiteral("Log in"));
+        QCOMPARE(child<QLabel>(&dialog, "label_2")->text(), QStringLiteral("email"));
+        QCOMPARE(child<QLabel>(&dialog, "label_3")->text(), QStringLiteral("password"));
+        QCOMPARE(child<QPushButton>(&dialog, "loginButton")->text(), QStringLiteral("Log in"));
+        QCOMPARE(child<QCheckBox>(&dialog, "isSaveEmail_checkBox")->text(), QStringLiteral("remember email"));
+        QCOMPARE(child<QLabel>(&dialog, "resetpassword_label")->text(),
+                 QStringLiteral("<a href=\"%1\">forget the password</a>").arg(resetPage()));
+        QCOMPARE(child<QPushButton>(&dialog, "toRegisterW_pushButton")->text(),
+                 QStringLiteral("No account! Register for free"));
+
+        driver.answer([](QWidget* w) { pressSoon(child<QPushButton>(w, "loginButton")); });
+        answerBox(driver, [&](QMessageBox*) { closeSoon(&dialog); });
+        child<QLineEdit>(&dialog, "emailLineEdit")->clear();
+        dialog.exec();
+    }
+    {
+        RegisterWndow dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("register"));
+        QCOMPARE(child<QLineEdit>(&dialog, "password_2_lineEdit")->placeholderText(),
+                 QStringLiteral("Password Confirmation"));
+        QCOMPARE(child<QPushButton>(&dialog, "to_longWinpushButton")->text(),
+                 QStringLiteral("Already have an account? Login now"));
+        answerBox(driver);
+        QVERIFY(!dialog.verify_format());
+    }
+
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.size(), 2);
+    QCOMPARE(driver.seen[0].title, QStringLiteral("Login failed"));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("Email or password cannot be empty"));
+    QCOMPARE(driver.seen[1].title, QStringLiteral("error!"));
+    QCOMPARE(driver.seen[1].text, QStringLiteral("error!\n\nInput can not be empty"));
+}
+
+QUILLCAST_TEST_MAIN(TestLoginDialogs)
+#include "tst_logindialogs.moc"
