@@ -21,6 +21,9 @@ QString MyTranslate_Language::bundleFilePath()
 
 MyTranslate_Language::MyTranslate_Language(const QString& filePath)
 {
+    // Known by name from the start, for the language boxes' item data.
+    qRegisterMetaType<Al_Language>("Al_Language");
+
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug().noquote() << "Error opening the file:" << file.errorString();
