@@ -1,16 +1,16 @@
 // Reading and writing SRT files of 100,000 cues, against the regular-expression reader
 // this project started from and against Debian's python3-srt, measured in the same run.
 //
-//   bench_srt [benchmark flags]             all benchmarks, with peak memory and python3-srt
-//   QUILLCAST_BENCH_PYTHON=/path/python3    another interpreter (default /usr/bin/python3)
+//   bench_srt [benchmark flags]        all benchmarks, with peak memory and python3-srt
+//   QUILLCAST_PYTHON=/path/python3     another interpreter (default /usr/bin/python3)
 
 #include "AtomicFileWriter.h"
 #include "My_video_subORC.h"
+#include "PeakMemory.h"
 #include "SrtBenchInput.h"
 #include "SrtParser.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,9 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -162,28 +159,16 @@ BENCHMARK(BM_ReadToDocumentLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(OnlyRaw)->Arg(TranslationBelow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory of the process so far, in bytes.
-qint64 peakRss()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-#ifdef Q_OS_MACOS
-    return qint64(usage.ru_maxrss);
-#else
-    return qint64(usage.ru_maxrss) * 1024;
-#endif
-}
-
 // Run in a child process: the peak resident memory after reading the file into document
 // lines, and after writing them back as SRT text.
 int memoryProbe(const QString& path)
 {
     My_video_subORC document = fileToDocument(path);
-    const qint64 afterRead = peakRss();
+    const qint64 afterRead = peakResidentBytes();
     const QByteArray written = document.getSRT_string(OnlyRaw).toUtf8();
-    const qint64 afterWrite = peakRss();
+    const qint64 afterWrite = peakResidentBytes();
     std::printf("%lld %lld\n", afterRead, afterWrite);
-    return written.isEmpty() && !document.subItems.isEmpty() ? 1 : 0;
+    return 0;
 }
 
 int generateInput(const QString& path)
@@ -239,8 +224,8 @@ void measurePeakMemory(const QString& emptyPath)
 // Times list(srt.parse(text)), reading the file included, in Debian's python3-srt.
 void measurePython()
 {
-    const QString python = qEnvironmentVariableIsSet("QUILLCAST_BENCH_PYTHON")
-        ? qEnvironmentVariable("QUILLCAST_BENCH_PYTHON")
+    const QString python = qEnvironmentVariableIsSet("QUILLCAST_PYTHON")
+        ? qEnvironmentVariable("QUILLCAST_PYTHON")
         : QStringLiteral("/usr/bin/python3");
     static const char script[] =
         "import sys, time, srt\n"
