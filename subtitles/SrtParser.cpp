@@ -10,7 +10,7 @@
 namespace SRT {
 namespace {
 
-// The characters of one whole file, with a cursor-free view for the scanner.
+// Finds the cues in the decoded text of one whole file.
 class Scanner
 {
 public:
