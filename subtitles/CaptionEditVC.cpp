@@ -1,0 +1,127 @@
+#include "CaptionEditVC.h"
+
+#include "SRTQListWidget.h"
+#include "SrtParser.h"
+#include "TranslationPageController.h"
+#include "ui_CaptionEditVC.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+CaptionEditVC::CaptionEditVC(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::CaptionEditVC)
+{
+    ui->setupUi(this);
+    TranslationPageController::Widgets shared;
+    shared.srt_widget = ui->srt_widget;
+    shared.raw_tr_comboBox = ui->raw_tr_comboBox;
+    shared.target_comboBox = ui->target_comboBox;
+    shared.translation_info_label = ui->translation_info_label;
+    shared.qProg_horizontalLayout = ui->qProg_horizontalLayout;
+    shared.outSrtTyoeButtonGroup = ui->outSrtTyoeButtonGroup;
+    m_page = new TranslationPageController(this, "CaptionEditVC", true, shared);
+
+    connect(ui->Import_pushButton, &QPushButton::clicked, this, &CaptionEditVC::add_srtFile_toObj);
+    connect(ui->to_WebTranslation_pushButton, &QPushButton::clicked, this, &CaptionEditVC::to_WebTranslation);
+    connect(ui->saveDraft_pushButton, &QPushButton::clicked, this, [this] { saveSRTFile(); });
+    connect(ui->outSrtTyoeButtonGroup, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton* button) { m_page->selectOutputLayout(button); });
+    // The export menu is unreachable here: the page exports with "导出srt字幕".
+    ui->more_toolButton->hide();
+    connect(ui->more_toolButton, &QToolButton::clicked, this, [this] { tool_show_Contextmenu(); });
+
+    m_page->setDocument(m_document);
+    setLanguageComboBox();
+    ui->srt_widget->addData(m_document, nullptr);
+    ui->srt_widget->reloadData(true);
+}
+
+CaptionEditVC::~CaptionEditVC()
+{
+    delete ui;
+}
+
+void CaptionEditVC::add_srtFile_toObj()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("添加SRT字幕文件"),
+                                                      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                                      tr("Files (*.srt)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Error opening file.";
+        QMessageBox::warning(this, QStringLiteral("错误"),
+                             QStringLiteral("无法打开文件:") + path + QStringLiteral("\n") + file.errorString(), QMessageBox::Ok);
+        return;
+    }
+    ui->name_label->setText(QFileInfo(path).baseName());
+
+    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"));
+    if (cues.empty()) {
+        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("没有字幕内容"), QMessageBox::Ok);
+        return;
+    }
+    m_document->subItems.clear();
+    ui->srt_widget->clear();
+    m_document->subItems.reserve(qsizetype(cues.size()));
+    for (const SRT::SubtitleItem& cue : cues)
+        m_document->subItems.append(My_video_subItem(cue.startTime, cue.endTime, cue.text));
+    ui->srt_widget->reloadData(true);
+    setLanguageComboBox();
+}
+
+void CaptionEditVC::saveSRTFile()
+{
+    m_page->saveSRTFile();
+}
+
+void CaptionEditVC::setLanguageComboBox()
+{
+    m_page->setLanguageComboBox();
+}
+
+void CaptionEditVC::to_WebTranslation()
+{
+    m_page->to_WebTranslation();
+}
+
+void CaptionEditVC::translationCompleted(bool success, int statusCode, const QString& errorMessage,
+                                         const QJsonObject& responseData)
+{
+    m_page->translationCompleted(success, statusCode, errorMessage, responseData);
+}
+
+void CaptionEditVC::tool_show_Contextmenu()
+{
+    m_page->tool_show_Contextmenu();
+}
+
+void CaptionEditVC::setOBJ(My_video_subORC* other)
+{
+    m_document = other;
+    m_page->setDocument(other);
+    setLanguageComboBox();
+    ui->srt_widget->addData(other, nullptr);
+    ui->srt_widget->reloadData(true);
+}
+
+void CaptionEditVC::srtListReloadData()
+{
+    ui->srt_widget->reloadData(true);
+}
+
+void CaptionEditVC::setTranslationInfoUI()
+{
+    m_page->setTranslationInfoUI();
+}
+
+bool CaptionEditVC::saveToDraft()
+{
+    return false;
+}

@@ -1,0 +1,294 @@
+#include "TranslationPageController.h"
+
+#include "AtomicFileWriter.h"
+#include "MyTranslate_Language.h"
+#include "My_video_subORC.h"
+#include "QProgressIndicator.h"
+#include "SRTQListWidget.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+Al_Language languageAt(const QComboBox* box, int index)
+{
+    // A separator or an index without an item gives the default record.
+    return box->itemData(index).value<Al_Language>();
+}
+
+void appendLanguage(QComboBox* box, const Al_Language& language)
+{
+    box->addItem(language.zh, QVariant::fromValue(language));
+}
+
+void selectCode(QComboBox* box, const QString& code)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        if (languageAt(box, i).code == code) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QString trButton(const char* text)
+{
+    return QCoreApplication::translate("QPushButton", text);
+}
+
+// A box with two buttons of its own; true when the first (accept) one was clicked.
+// The second button, Escape and closing the box all count as "no".
+bool askTwoButtons(const QString& title, const QString& text, const char* yes, const char* no)
+{
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(text);
+    QAbstractButton* yesButton = box.addButton(trButton(yes), QMessageBox::AcceptRole);
+    box.addButton(trButton(no), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+void showNotice(const QString& text)
+{
+    QMessageBox box;
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+TranslationPageController::TranslationPageController(QWidget* page, const char* pageContext, bool rowButtonsEnabled,
+                                                     const Widgets& widgets)
+    : QObject(page)
+    , m_page(page)
+    , m_pageContext(pageContext)
+    , m_rowButtonsEnabled(rowButtonsEnabled)
+    , m_ui(widgets)
+    , m_userModule(UserModule::instance())
+    , m_progressIndicator(new QProgressIndicator(page))
+{
+    m_progressIndicator->setColor(Qt::gray);
+    m_progressIndicator->startAnimation();
+    m_progressIndicator->hide();
+    m_ui.qProg_horizontalLayout->addWidget(m_progressIndicator);
+}
+
+QString TranslationPageController::trPage(const char* text) const
+{
+    return QCoreApplication::translate(m_pageContext, text);
+}
+
+void TranslationPageController::setLanguageComboBox()
+{
+    QComboBox* source = m_ui.raw_tr_comboBox;
+    QComboBox* target = m_ui.target_comboBox;
+
+    // Earlier fills' handlers go first, so that emptying and selecting run none of them.
+    QObject::disconnect(m_sourceConnection);
+    QObject::disconnect(m_targetConnection);
+    source->clear();
+    target->clear();
+
+    const MyTranslate_Language* table = MyTranslate_Language::shared();
+    const QList<Al_Language> rows = table->GET_Al_Language();
+
+    appendLanguage(source, { 0, QStringLiteral("自动监测"), QStringLiteral("Automatic monitoring"), QStringLiteral("auto") });
+    const QStringList fixedCodes { QStringLiteral("zh"), QStringLiteral("en"), QStringLiteral("ja"), QStringLiteral("ko") };
+    for (const QString& code : fixedCodes) {
+        const Al_Language language = table->get_Al_Language_fromCode(code);
+        appendLanguage(source, language);
+        appendLanguage(target, language);
+    }
+    source->insertSeparator(5);
+    target->insertSeparator(4);
+    for (const Al_Language& language : rows) {
+        if (fixedCodes.contains(language.code))
+            continue;
+        appendLanguage(source, language);
+        appendLanguage(target, language);
+    }
+
+    if (m_document) {
+        qDebug() << "选中的:" << m_document->sourceLanguage;
+        selectCode(source, m_document->sourceLanguage);
+        if (m_document->translate_languages.isEmpty())
+            m_document->translate_languages.append(QStringLiteral("en"));
+        selectCode(target, m_document->translate_languages.first());
+    }
+
+    m_sourceConnection = connect(source, &QComboBox::currentIndexChanged, source,
+                                 [this](int index) { selectSourceLanguage(index); }, Qt::DirectConnection);
+    m_targetConnection = connect(target, &QComboBox::currentIndexChanged, target,
+                                 [this](int index) { selectTargetLanguage(index); }, Qt::DirectConnection);
+
+    setTranslationInfoUI();
+}
+
+void TranslationPageController::selectSourceLanguage(int index)
+{
+    const Al_Language language = languageAt(m_ui.raw_tr_comboBox, index);
+    qDebug() << "Selected Language (Separator): " << language.code;
+    qDebug() << "Selected Language (Separator): " << language.zh;
+    if (!m_document)
+        return;
+    m_document->sourceLanguage = language.code;
+    setTranslationInfoUI();
+}
+
+void TranslationPageController::selectTargetLanguage(int index)
+{
+    const Al_Language language = languageAt(m_ui.target_comboBox, index);
+    if (!m_document)
+        return;
+    m_document->setTranslate_languages(language.code);
+    qDebug() << "目标语言" << m_document->translate_languages;
+    // Rows show the translation in the current target, so they are rebuilt.
+    reloadList();
+    setTranslationInfoUI();
+}
+
+void TranslationPageController::selectOutputLayout(QAbstractButton* button)
+{
+    if (!button || !button->isCheckable())
+        return;
+    const QString name = button->objectName();
+    if (name == QLatin1String("only_translations_radioButton"))
+        m_outputMode = OnlyTranslation;
+    else if (name == QLatin1String("translation_below_radioButton"))
+        m_outputMode = TranslationBelow;
+    else if (name == QLatin1String("translation_above_radioButton"))
+        m_outputMode = TranslationAbove;
+    else if (name == QLatin1String("outRawradioButton"))
+        m_outputMode = OnlyRaw;
+    qDebug() << "Selected option:" << button->text();
+}
+
+void TranslationPageController::to_WebTranslation()
+{
+    if (!m_document) {
+        QMessageBox::information(nullptr, QStringLiteral("错误!"), QStringLiteral("错误!没有处理对象"), QMessageBox::Ok);
+        return;
+    }
+    if (isWaiting()) {
+        // One request per page at a time: the spinner already shows that one is under way.
+        qDebug() << m_pageContext << "translation already under way; click ignored";
+        return;
+    }
+    const QString text = QStringLiteral("本功能将消耗积分\n\n %1").arg(m_ui.translation_info_label->text());
+    if (!askTwoButtons(QStringLiteral("再次确认"), text, "去翻译", "取消")) {
+        qDebug() << "Button 2 clicked";
+        return;
+    }
+
+    m_replyConnection = connect(m_userModule, &UserModule::translationCompleted, this,
+                                &TranslationPageController::onTranslationCompleted);
+    m_progressIndicator->show();
+    // A refusal arrives inside toTranslation, so the identity is taken before the call.
+    m_pendingRequest = m_userModule->nextTranslationId();
+    const QJsonObject sourceText = m_document->toTranslationText();
+    m_userModule->toTranslation(QStringLiteral("mysrt"), m_document->sourceLanguage,
+                                m_document->translate_languages.value(0), sourceText);
+}
+
+void TranslationPageController::onTranslationCompleted(bool success, int statusCode, const QString& errorMessage,
+                                                       const QJsonObject& responseData)
+{
+    if (m_pendingRequest == 0 || m_userModule->currentTranslationId() != m_pendingRequest)
+        return;
+    translationCompleted(success, statusCode, errorMessage, responseData);
+}
+
+void TranslationPageController::translationCompleted(bool success, int statusCode, const QString& errorMessage,
+                                                     const QJsonObject& responseData)
+{
+    QObject::disconnect(m_replyConnection);
+    m_pendingRequest = 0;
+    m_progressIndicator->hide();
+
+    if (success) {
+        qDebug() << responseData;
+        const QJsonObject data = responseData.value(QStringLiteral("data")).toObject();
+        const QString language = data.value(QStringLiteral("target_language")).toString();
+        const QJsonObject texts = data.value(QStringLiteral("translated_text")).toObject();
+        if (m_document) {
+            m_document->setTranslationText_fromWeb(language, texts);
+            qDebug() << (QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象")) << static_cast<void*>(m_document);
+        }
+        reloadList();
+        showNotice(QStringLiteral("翻译成功") + errorMessage);
+        return;
+    }
+
+    switch (statusCode) {
+    case TranslationStatus::LoginRequired:
+        if (askTwoButtons(QStringLiteral("登录才能继续"), QStringLiteral("登录才能继续"), "去登录", "取消"))
+            UserModule::instance()->toUserVC();
+        else
+            qDebug() << "Button 2 clicked";
+        break;
+    case TranslationStatus::InsufficientPoints:
+        if (askTwoButtons(QStringLiteral("积分不足!"), QStringLiteral("积分不足!请充值才能继续") + errorMessage, "去充值", "取消"))
+            UserModule::instance()->toBuyPoint(false);
+        else
+            qDebug() << "Button 2 clicked";
+        break;
+    default:
+        showNotice(QStringLiteral("翻译失败") + errorMessage);
+        break;
+    }
+}
+
+void TranslationPageController::tool_show_Contextmenu()
+{
+    // Built for one use and released afterwards: the menu is modal and nothing keeps it.
+    std::unique_ptr<QMenu> menu(new QMenu(m_page));
+    QAction* exportAction = menu->addAction(trPage("导出srt字幕"));
+    if (menu->exec(QCursor::pos()) == exportAction)
+        saveSRTFile();
+}
+
+void TranslationPageController::saveSRTFile()
+{
+    if (!m_document)
+        return;
+    const QString path = QFileDialog::getSaveFileName(m_page, trPage("保存srt文件"),
+                                                      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                                      trPage("Files (*.srt)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!AtomicFileWriter::write(path, m_document->getSRT_string(m_outputMode).toUtf8(), &error)) {
+        // The previous file, if any, is left whole; the user must know nothing was saved.
+        QMessageBox::warning(m_page, QStringLiteral("导出失败"),
+                             QStringLiteral("无法保存文件:") + path + QStringLiteral("\n") + error, QMessageBox::Ok);
+    }
+}
+
+void TranslationPageController::reloadList()
+{
+    m_ui.srt_widget->reloadData(m_rowButtonsEnabled);
+}
+
+void TranslationPageController::setTranslationInfoUI()
+{
+    if (m_document)
+        m_ui.translation_info_label->setText(m_document->getTranslateShowInfo());
+}
