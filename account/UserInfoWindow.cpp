@@ -1,0 +1,63 @@
+#include "UserInfoWindow.h"
+
+#include "UserModule.h"
+#include "ui_UserInfoWindow.h"
+
+#include <QDebug>
+#include <QTimer>
+
+UserInfoWindow::UserInfoWindow(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::UserInfoWindow)
+{
+    ui->setupUi(this);
+    qDebug() << "加载";
+    // Signing out is the account page's button; this one stays hidden and unconnected.
+    ui->SignOutpushButton->hide();
+    clearUserInfo();
+    // The balance is shown on the points tab, so this row never shows.
+    ui->jb_label->hide();
+    ui->label_3->hide();
+}
+
+UserInfoWindow::~UserInfoWindow()
+{
+    delete ui;
+}
+
+void UserInfoWindow::load_UserModule(UserModule* module)
+{
+    m_userModule = module;
+    connect(m_userModule, &UserModule::getUserInfoSuccess, this, &UserInfoWindow::onUserInfo);
+    connect(m_userModule, &UserModule::signOutSuccess, this, &UserInfoWindow::clearUserInfo);
+}
+
+void UserInfoWindow::getUserInfo()
+{
+    m_userModule->getWebUserInfo();
+}
+
+void UserInfoWindow::showEvent(QShowEvent* event)
+{
+    if (m_firstShow) {
+        qDebug() << "第一次";
+        m_firstShow = false;
+        // Asked from the event loop, once the tab has finished showing.
+        QTimer::singleShot(1, Qt::PreciseTimer, this, &UserInfoWindow::getUserInfo);
+    }
+    QWidget::showEvent(event);
+}
+
+void UserInfoWindow::onUserInfo(const QString& username, const QString& email, const QString& balance)
+{
+    ui->name_label->setText(username);
+    ui->email_label->setText(email);
+    ui->jb_label->setText(balance);
+}
+
+void UserInfoWindow::clearUserInfo()
+{
+    ui->name_label->clear();
+    ui->email_label->clear();
+    ui->jb_label->clear();
+}
