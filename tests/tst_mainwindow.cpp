@@ -1,7 +1,9 @@
 #include "QuillcastTestMain.h"
 
 #include "AppConstants.h"
+#include "LocalApiServer.h"
 #include "MainWindow.h"
+#include "SignalRecorder.h"
 #include "UserModule.h"
 
 #include <QAction>
@@ -49,6 +51,8 @@ private:
 
     MainWindow* m_window = nullptr;
     UrlCatcher m_catcher;
+    // Answers the account page, which asks for the balance whenever it shows.
+    LocalApiServer m_server;
 };
 
 void TstMainWindow::initTestCase()
@@ -64,6 +68,14 @@ void TstMainWindow::initTestCase()
     file.close();
     MyUserModule_obj = UserModule::instance(nullptr);
     QDesktopServices::setUrlHandler("https", &m_catcher, "open");
+
+    // Logged in, so that showing the account page raises no log-in prompt.
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    UserModule::setWebRootUrl(m_server.rootUrl());
+    m_server.createUser("main@window.example", "secret");
+    SignalRecorder rec(MyUserModule_obj);
+    MyUserModule_obj->login("main@window.example", "secret");
+    QVERIFY(rec.waitFor("loginSuccess"));
 }
 
 void TstMainWindow::init()
