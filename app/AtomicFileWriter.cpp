@@ -4,13 +4,18 @@
 
 bool AtomicFileWriter::write(const QString& path, const QByteArray& data, QString* errorString)
 {
+    return write(path, [&data](QIODevice& file) { return file.write(data) == data.size(); }, errorString);
+}
+
+bool AtomicFileWriter::write(const QString& path, const std::function<bool(QIODevice&)>& produce, QString* errorString)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (errorString)
             *errorString = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
+    if (!produce(file)) {
         if (errorString)
             *errorString = file.errorString();
         file.cancelWriting();

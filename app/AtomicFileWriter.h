@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Replaces a file's content atomically: the bytes go to a temporary file in the same
 // folder, which is renamed over the target only when everything was written. A failed
 // or interrupted write leaves the previous file whole.
@@ -11,4 +15,8 @@ class AtomicFileWriter
 public:
     // Returns false and sets `errorString` (when given) to the reason on failure.
     static bool write(const QString& path, const QByteArray& data, QString* errorString = nullptr);
+    // The same for content made in pieces, so that a large one need not be held whole:
+    // `produce` writes it to the device and returns false when anything failed.
+    static bool write(const QString& path, const std::function<bool(QIODevice&)>& produce,
+                      QString* errorString = nullptr);
 };

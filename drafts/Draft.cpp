@@ -1,6 +1,7 @@
 #include "Draft.h"
 
 #include "AtomicFileWriter.h"
+#include "IndentedJsonWriter.h"
 #include "My_video_subORC.h"
 #include "SrtOutputMode.h"
 
@@ -43,17 +44,35 @@ QString fileNameSafe(QString name)
     return name;
 }
 
+// The whole file, read as text so that line ends arrive as line feeds. Text mode costs a
+// pass over every byte, so a file without carriage returns, the usual case, is taken as
+// it is. False when the file cannot be opened.
+bool readAsText(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    if (!bytes.contains('\r'))
+        return true;
+    file.close();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    bytes = file.readAll();
+    return true;
+}
+
 } // namespace
 
 bool Draft::readFile(QString path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray bytes;
+    if (!readAsText(path, bytes)) {
         errorString = QStringLiteral("无法打开文件:") + path;
         return false;
     }
-    QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    file.close();
+    QJsonDocument document = QJsonDocument::fromJson(bytes);
+    bytes.clear();
     if (document.isNull() || !document.isObject()) {
         errorString = QStringLiteral("无法解析 JSON 数据:") + path;
         return false;
@@ -178,9 +197,10 @@ bool Draft::saveRawDraft()
 
 bool Draft::saveFile_base(const QJsonObject& root)
 {
+    // Written in pieces: a large draft's indented text is several times its object.
+    const auto produce = [&root](QIODevice& file) { return IndentedJsonWriter::write(root, file); };
     QString reason;
-    if (filePath.isEmpty()
-        || !AtomicFileWriter::write(filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), &reason)) {
+    if (filePath.isEmpty() || !AtomicFileWriter::write(filePath, produce, &reason)) {
         qDebug().noquote() << "无法保存文件:" + filePath << reason;
         errorString = QStringLiteral("无法保存文件:") + filePath;
         return false;

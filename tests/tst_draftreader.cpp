@@ -51,6 +51,7 @@ private slots:
     void segmentTimes_data();
     void segmentTimes();
     void textLookup();
+    void carriageReturns();
 
     void failure_data();
     void failure();
@@ -264,6 +265,22 @@ void TestDraftReader::textLookup()
     // A list changed by hand is still searched correctly.
     draft.texts.removeFirst();
     QCOMPARE(draft.get_Text_fromId("A").texts, QStringList { "second" });
+}
+
+void TestDraftReader::carriageReturns()
+{
+    // Read as text: a raw CR LF, even inside a string, arrives as a line feed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("draft_content.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\r\n\"materials\": {\"texts\": [{\"id\": \"M\", \"content\": \"a>[one\r\ntwo]<b\"}]},\r\n"
+               "\"tracks\": [{\"type\": \"text\", \"segments\": [{\"material_id\": \"M\"}]}]\r\n}\r\n");
+    file.close();
+
+    DraftsInfo entry = entryFor(path);
+    QVERIFY2(entry.readDraft(), qPrintable(entry.errorString));
+    QCOMPARE(entry.subtitles.subItems.at(0).rawText, "one\ntwo");
 }
 
 void TestDraftReader::failure_data()
