@@ -5,6 +5,7 @@
 // the runs of Python's json module on the same files.
 
 #include "DraftsInfo.h"
+#include "PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,6 @@
 #include <QTextStream>
 
 #include <functional>
-#include <optional>
-
-#include <sys/resource.h>
 
 namespace LargeDraftBench {
 
@@ -80,18 +78,6 @@ inline bool prepareInput(QString* error)
         return false;
     }
     return true;
-}
-
-// High-water mark of this process's resident memory.
-inline qint64 peakResidentBytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-#ifdef Q_OS_MACOS
-    return qint64(usage.ru_maxrss);
-#else
-    return qint64(usage.ru_maxrss) * 1024;
-#endif
 }
 
 // How far `operation` raises this process's peak memory; `setup` runs first, unmeasured.
