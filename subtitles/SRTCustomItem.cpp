@@ -4,10 +4,12 @@
 #include "SRTQTime.h"
 #include "ui_SRTCustomItem.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -129,6 +131,24 @@ QList<QWidget*> SRTCustomItem::tabChain() const
         ui->addpushButton, ui->delpushButton };
 }
 
+bool SRTCustomItem::showsStoredLine() const
+{
+    const My_video_subItem* line = subORC ? subORC->itemOfUuid(uuid) : nullptr;
+    if (!line || isAncestorOf(QApplication::focusWidget()))
+        return false;
+    for (const QWidget* field : { static_cast<QWidget*>(ui->lineEdit), static_cast<QWidget*>(ui->lineEdit_2),
+             static_cast<QWidget*>(ui->textEdit) }) {
+        if (field->styleSheet() != fieldStyle(field, true))
+            return false;
+    }
+    const QString timeFormat = SRTQTime::textFormat();
+    const QString code = subORC->translate_languages.value(0);
+    return ui->lineEdit->text() == SRTQTime(line->startMs).toString(timeFormat)
+        && ui->lineEdit_2->text() == SRTQTime(line->endMs).toString(timeFormat)
+        && ui->textEdit->toPlainText() == line->rawText
+        && (code.isEmpty() || ui->textEdit_2->toPlainText() == line->translations.value(code));
+}
+
 void SRTCustomItem::onStartTimeEdited()
 {
     onTimeEdited(ui->lineEdit, true);
@@ -145,8 +165,12 @@ void SRTCustomItem::onTimeEdited(QLineEdit* field, bool isStart)
     const QString text = field->text();
     if (text.isEmpty() || !time.fromSRTString(text)) {
         qDebug() << "erro";
-        QToolTip::showText(field->mapToGlobal(QPoint(100, 0)), QStringLiteral("error format '00:00:00,000'"), field);
         markField(field, false);
+        // Any focus change hides a tool tip, and the edit finishes on one (leaving the field, or
+        // Return, which the list answers by focusing a text): show it once that is over.
+        QTimer::singleShot(0, field, [field] {
+            QToolTip::showText(field->mapToGlobal(QPoint(100, 0)), QStringLiteral("error format '00:00:00,000'"), field);
+        });
         return;
     }
     markField(field, true);

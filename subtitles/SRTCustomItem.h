@@ -32,6 +32,9 @@ public:
 
     // The row's focusable widgets in tab order, for the list to chain rows in row order.
     QList<QWidget*> tabChain() const;
+    // True when the row shows exactly its stored line (no refused or unfinished edit, no
+    // keyboard focus), so that dropping it and building it again later loses nothing.
+    bool showsStoredLine() const;
 
     // Held by pointer so that users of this header need not see the generated form.
     const std::unique_ptr<Ui_SRTCustomItemClass> ui;

@@ -233,22 +233,29 @@ QListWidgetItem* SRTQListWidget::newItem(const QString& lineId, const QSize& siz
 
 SRTCustomItem* SRTQListWidget::builtRow(int index) const
 {
-    const QListWidgetItem* entry = item(index);
-    return entry ? qobject_cast<SRTCustomItem*>(itemWidget(const_cast<QListWidgetItem*>(entry))) : nullptr;
+    QListWidgetItem* entry = item(index);
+    return entry ? qobject_cast<SRTCustomItem*>(itemWidget(entry)) : nullptr;
 }
 
 void SRTQListWidget::adoptRow(int index, SRTCustomItem* row)
 {
     setItemWidget(item(index), row);
+    m_builtRows.append({ row, QPersistentModelIndex(model()->index(index, 0)) });
 
     // A row built late joins the end of the window's tab chain; move it between its neighbours.
+    // QWidget::setTabOrder ignores widgets that take no focus, so only those serve as anchors.
     QWidget* before = nullptr;
     if (SRTCustomItem* previous = builtRow(index - 1)) {
         before = previous->tabChain().constLast();
     } else if (SRTCustomItem* next = builtRow(index + 1)) {
-        before = next->tabChain().constFirst()->previousInFocusChain();
-        while (before && row->isAncestorOf(before))
-            before = before->previousInFocusChain();
+        QWidget* nextFirst = next->tabChain().constFirst();
+        for (QWidget* widget = nextFirst->previousInFocusChain(); widget && widget != nextFirst;
+             widget = widget->previousInFocusChain()) {
+            if (widget->focusPolicy() != Qt::NoFocus && !row->isAncestorOf(widget) && !next->isAncestorOf(widget)) {
+                before = widget;
+                break;
+            }
+        }
     }
     if (!before)
         return;
@@ -258,12 +265,30 @@ void SRTQListWidget::adoptRow(int index, SRTCustomItem* row)
     }
 }
 
+void SRTQListWidget::pruneBuiltRows()
+{
+    // Rows go with their items (clear, takeItem) or are replaced; forget those.
+    m_builtRows.removeIf([this](const BuiltRow& built) {
+        return !built.widget || !built.index.isValid() || indexWidget(built.index) != built.widget;
+    });
+}
+
+int SRTQListWidget::rowOfWidget(const QWidget* row)
+{
+    pruneBuiltRows();
+    for (const BuiltRow& built : std::as_const(m_builtRows)) {
+        if (built.widget == row)
+            return built.index.row();
+    }
+    return -1;
+}
+
 void SRTQListWidget::renumberRows()
 {
-    // Only built rows show a position; rows built later read theirs when they are made.
-    const auto rows = viewport()->findChildren<SRTCustomItem*>(Qt::FindDirectChildrenOnly);
-    for (SRTCustomItem* row : rows)
-        row->updataIndexUi();
+    // Rows not built yet read their position when they are made.
+    pruneBuiltRows();
+    for (const BuiltRow& built : std::as_const(m_builtRows))
+        built.widget->updataIndexUi();
 }
 
 void SRTQListWidget::buildRowsAround(int first, int last)
@@ -295,24 +320,52 @@ void SRTQListWidget::buildRowsInView()
             low = middle + 1;
         }
     }
+    if (first == count())
+        return;
     const int viewHeight = viewport()->height();
     int last = first;
     while (last + 1 < count() && rectOf(last + 1).top() < viewHeight)
         ++last;
-    // One row beyond each edge, so that the keys never step onto a row still to be built.
+
+    // One row beyond each edge, so that the keys never step onto a row still to be built;
+    // rows are dropped only well beyond that, so that scrolling to and fro rebuilds little.
     buildRowsAround(first - 1, last + 1);
+    const int keep = 2 * (last - first + 1) + 2;
+    releaseRowsOutside(first - keep, last + keep);
+}
+
+void SRTQListWidget::releaseRowsOutside(int first, int last)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    int focusedRow = -2;
+    if (focused && viewport()->isAncestorOf(focused)) {
+        while (focused->parentWidget() != viewport())
+            focused = focused->parentWidget();
+        focusedRow = rowOfWidget(focused);
+    }
+
+    pruneBuiltRows();
+    const QList<BuiltRow> rows = m_builtRows;
+    for (const BuiltRow& built : rows) {
+        const int index = built.index.row();
+        // The focused row's neighbours stay, so that Tab and Shift+Tab still reach them.
+        if ((index >= first && index <= last) || qAbs(index - focusedRow) <= 1 || !built.widget->showsStoredLine())
+            continue;
+        QPointer<SRTCustomItem> widget = built.widget;
+        removeItemWidget(item(index));
+        if (widget)
+            widget->deleteLater();
+    }
+    pruneBuiltRows();
 }
 
 void SRTQListWidget::buildRowsNearFocus(QWidget* focused)
 {
     if (!focused || m_buildingRows || !viewport()->isAncestorOf(focused))
         return;
-    QWidget* rowWidget = focused;
-    while (rowWidget->parentWidget() != viewport())
-        rowWidget = rowWidget->parentWidget();
-    if (!qobject_cast<SRTCustomItem*>(rowWidget))
-        return;
-    const int index = indexAt(rowWidget->geometry().center()).row();
+    while (focused->parentWidget() != viewport())
+        focused = focused->parentWidget();
+    const int index = rowOfWidget(focused);
     if (index < 0)
         return;
     QScopedValueRollback<bool> guard(m_buildingRows, true);

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QList>
 #include <QListWidget>
 #include <QMutex>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 
 class My_video_subORC;
 class SRTCustomItem;
 
 // The list of a document's subtitle lines: list row i edits line i through its row widget
-// (SRTCustomItem). Row widgets are built as their rows come into view, or near the row
-// that holds the keyboard focus, so that a long document opens at once; every row the
-// user can see or reach is a full row widget.
+// (SRTCustomItem). A row widget costs a few hundred kilobytes and milliseconds, so they are
+// built as their rows come into view or next to the row that holds the keyboard focus, and
+// rows far out of view that show just their stored line are dropped again: a long document
+// opens at once and stays small, and every row the user can see or reach is a full row.
 class SRTQListWidget : public QListWidget
 {
     Q_OBJECT
@@ -52,10 +56,13 @@ private:
     // Makes `row` the widget of list row `index` and chains it into the tab order by row.
     void adoptRow(int index, SRTCustomItem* row);
     SRTCustomItem* builtRow(int index) const;
+    void pruneBuiltRows();
+    int rowOfWidget(const QWidget* row);
     void renumberRows();
     void buildRowsAround(int first, int last);
     void buildRowsInView();
     void buildRowsNearFocus(QWidget* focused);
+    void releaseRowsOutside(int first, int last);
     QListWidgetItem* newItem(const QString& lineId, const QSize& sizeHint) const;
 
     QMutex listMutex;
@@ -63,6 +70,14 @@ private:
     void* uiobjPtr = nullptr;
     int rememberedRow = 0;
 
+    // The row widgets that exist, with the list rows they sit on (persistent across inserts
+    // and removals); pruned of rows that the view has released.
+    struct BuiltRow
+    {
+        QPointer<SRTCustomItem> widget;
+        QPersistentModelIndex index;
+    };
+    QList<BuiltRow> m_builtRows;
     bool m_rowButtonsEnabled = true; // given to rows built after the last reload
     QSize m_rowSizeHint;             // the size of a freshly built row
     bool m_buildingRows = false;

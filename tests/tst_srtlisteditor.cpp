@@ -1,0 +1,700 @@
+#include "QuillcastTestMain.h"
+
+#include "My_video_subORC.h"
+#include "SRTCustomItem.h"
+#include "SRTQListWidget.h"
+#include "SRTQTime.h"
+#include "SRT_QTextEdit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString validTimeStyle = QStringLiteral("#%1{\nborder: 1px solid rgb(0, 85, 0);\nborder-radius:3px;\n}");
+const QString refusedTimeStyle = QStringLiteral("#%1{\nborder: 1px solid red;\nborder-radius:3px;\n}");
+
+struct Line
+{
+    qint64 start;
+    qint64 end;
+    QString text;
+};
+
+My_video_subORC makeDocument(const QList<Line>& lines, const QString& target = QStringLiteral("en"))
+{
+    My_video_subORC document;
+    if (!target.isEmpty())
+        document.setTranslate_languages(target);
+    for (const Line& line : lines) {
+        My_video_subItem item(line.start, line.end, line.text);
+        item.translations.insert(QStringLiteral("en"), "EN " + line.text);
+        item.translations.insert(QStringLiteral("ja"), "JA " + line.text);
+        document.subItems.append(item);
+    }
+    return document;
+}
+
+My_video_subORC numberedDocument(int count)
+{
+    QList<Line> lines;
+    for (int i = 0; i < count; ++i)
+        lines.append({ i * 2000LL, i * 2000LL + 1500, QStringLiteral("line %1").arg(i) });
+    return makeDocument(lines);
+}
+
+template <typename T>
+T* field(QWidget* row, const char* name)
+{
+    T* child = row ? row->findChild<T*>(QLatin1String(name)) : nullptr;
+    if (!child)
+        qWarning("no child %s", name);
+    return child;
+}
+
+QLineEdit* startField(QWidget* row) { return field<QLineEdit>(row, "lineEdit"); }
+QLineEdit* endField(QWidget* row) { return field<QLineEdit>(row, "lineEdit_2"); }
+SRT_QTextEdit* sourceField(QWidget* row) { return field<SRT_QTextEdit>(row, "textEdit"); }
+SRT_QTextEdit* translationField(QWidget* row) { return field<SRT_QTextEdit>(row, "textEdit_2"); }
+QPushButton* addButton(QWidget* row) { return field<QPushButton>(row, "addpushButton"); }
+QPushButton* deleteButton(QWidget* row) { return field<QPushButton>(row, "delpushButton"); }
+QString indexText(QWidget* row) { return field<QLabel>(row, "index_label")->text(); }
+
+// Replaces a line edit's text by typing, as a user would, and finishes with Return.
+void retype(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Empties a text edit with the keyboard: select all, then Backspace.
+void clearByKeys(QTextEdit* edit)
+{
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+}
+
+void typeAtEnd(QTextEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, text);
+}
+
+QString timeText(qint64 ms)
+{
+    return SRTQTime(ms).toString(SRTQTime::textFormat());
+}
+
+void flushDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestSrtListEditor : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A shown window holding one list bound to `doc` (a copy of `document`, which outlives
+    // the window), reloaded as the SRT page does.
+    bool open(const My_video_subORC& document, bool buttonsEnabled = true, QSize size = QSize(600, 400))
+    {
+        doc = document;
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        list = new SRTQListWidget(window.get());
+        layout->addWidget(list);
+        window->resize(size);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        list->addData(&doc, nullptr);
+        list->reloadData(buttonsEnabled);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    SRTCustomItem* row(int index) { return list->customItemAt(index); }
+
+    QList<SRTCustomItem*> liveRows() const
+    {
+        QList<SRTCustomItem*> rows;
+        for (int i = 0; i < list->count(); ++i) {
+            if (auto* widget = qobject_cast<SRTCustomItem*>(list->itemWidget(list->item(i))))
+                rows.append(widget);
+        }
+        return rows;
+    }
+
+    void checkRowsMatchDocument()
+    {
+        const My_video_subORC& document = doc;
+        QCOMPARE(list->count(), int(document.subItems.size()));
+        for (int i = 0; i < list->count(); ++i) {
+            SRTCustomItem* r = row(i);
+            QVERIFY(r);
+            QCOMPARE(indexText(r), QString::number(i));
+            QCOMPARE(sourceField(r)->toPlainText(), document.subItems.at(i).rawText);
+        }
+    }
+
+    // Runs `choose` on the next popup menu that opens; records its action texts.
+    void answerNextMenu(std::function<void(QMenu*)> choose)
+    {
+        menuTexts.clear();
+        auto* timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [this, timer, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            timer->deleteLater();
+            for (QAction* action : menu->actions())
+                menuTexts.append(action->text());
+            choose(menu);
+        });
+        timer->start();
+    }
+
+    My_video_subORC doc;
+    std::unique_ptr<QWidget> window;
+    SRTQListWidget* list = nullptr;
+    QStringList menuTexts;
+
+private slots:
+    void cleanup()
+    {
+        window.reset();
+        list = nullptr;
+        flushDeletions();
+    }
+
+    void rowShowsItsLine();
+    void rowWithoutTargetHasAnUnconnectedTranslation();
+    void timeFieldsTakeOnlyTimeCharacters();
+    void timeEdits_data();
+    void timeEdits();
+    void sourceTextRefusesEmptyAndStoresVerbatim();
+    void translationStoresEveryEditIncludingEmpty();
+    void addInsertsAfterTheRow_data();
+    void addInsertsAfterTheRow();
+    void deleteFromTheRowsOwnButton();
+    void deleteTheOnlyLineThenCreateFromTheMenu();
+    void emptyListMenuCanBeDismissed();
+    void rightPressOnRowsChangesNothing();
+    void keys_data();
+    void keys();
+    void controlUpInATextMovesTheRowUp();
+    void tabMovesFocusAndTypesNoTab();
+    void rowsSharingAnIdEditTheFirst();
+    void seekAndPlayTime();
+    void unboundListDoesNothing();
+    void longDocumentBuildsRowsAsTheyComeIntoView();
+    void rowsThatDifferFromTheDocumentSurviveScrolling();
+    void tabWalksRowsInRowOrderAfterScrolling();
+};
+
+void TestSrtListEditor::rowShowsItsLine()
+{
+    QVERIFY(open(makeDocument({ { 0, 1500, "first" }, { 3723004, 3725000, "second\nline" } })));
+
+    SRTCustomItem* second = row(1);
+    QCOMPARE(indexText(row(0)), QStringLiteral("0"));
+    QCOMPARE(indexText(second), QStringLiteral("1"));
+    QCOMPARE(startField(row(0))->text(), QStringLiteral("00:00:00,000"));
+    QCOMPARE(startField(second)->text(), QStringLiteral("01:02:03,004"));
+    QCOMPARE(endField(second)->text(), QStringLiteral("01:02:05,000"));
+    QCOMPARE(sourceField(second)->toPlainText(), QStringLiteral("second\nline"));
+    QCOMPARE(translationField(second)->toPlainText(), QStringLiteral("EN second\nline"));
+
+    // The current target decides which translation a rebuilt row shows.
+    doc.setTranslate_languages(QStringLiteral("ja"));
+    list->reloadData(true);
+    QCOMPARE(translationField(row(1))->toPlainText(), QStringLiteral("JA second\nline"));
+    QCOMPARE(startField(row(0))->styleSheet(), validTimeStyle.arg("lineEdit"));
+    QVERIFY(addButton(row(0))->isEnabled());
+    QVERIFY(deleteButton(row(1))->isEnabled());
+
+    list->reloadData(false);
+    QVERIFY(!addButton(row(0))->isEnabled());
+    QVERIFY(!deleteButton(row(1))->isEnabled());
+}
+
+void TestSrtListEditor::rowWithoutTargetHasAnUnconnectedTranslation()
+{
+    QVERIFY(open(makeDocument({ { 0, 1000, "hello" } }, QString())));
+    SRT_QTextEdit* translation = translationField(row(0));
+    QCOMPARE(translation->toPlainText(), QString());
+
+    typeAtEnd(translation, "typed");
+    clearByKeys(translation);
+    typeAtEnd(translation, "again");
+    const My_video_subItem& line = doc.subItems.first();
+    QCOMPARE(line.translations.value("en"), QStringLiteral("EN hello"));
+    QCOMPARE(line.translations.size(), 2);
+}
+
+void TestSrtListEditor::timeFieldsTakeOnlyTimeCharacters()
+{
+    QVERIFY(open(makeDocument({ { 1000, 2000, "a" } })));
+    QLineEdit* start = startField(row(0));
+    start->setFocus();
+    start->selectAll();
+    QTest::keyClicks(start, "ab.-;x 1:2,3");
+    QCOMPARE(start->text(), QStringLiteral("1:2,3"));
+
+    // An emptied field never reports a finished edit: nothing is stored, nothing turns red.
+    start->selectAll();
+    QTest::keyClick(start, Qt::Key_Backspace);
+    QTest::keyClick(start, Qt::Key_Return);
+    endField(row(0))->setFocus();
+    QCOMPARE(doc.subItems.first().startMs, 1000);
+    QCOMPARE(start->styleSheet(), validTimeStyle.arg("lineEdit"));
+}
+
+void TestSrtListEditor::timeEdits_data()
+{
+    QTest::addColumn<bool>("isEnd");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<qint64>("storedMs");
+
+    QTest::newRow("start 1.5 s") << false << "00:00:01,500" << true << qint64(1500);
+    QTest::newRow("start last ms of the day") << false << "23:59:59,999" << true << qint64(86399999);
+    QTest::newRow("end before the start is kept") << true << "00:00:00,250" << true << qint64(250);
+    QTest::newRow("start 25 h refused") << false << "25:00:00,000" << false << qint64(10000);
+    QTest::newRow("start short form refused") << false << "1:5" << false << qint64(10000);
+    QTest::newRow("end 24 h refused") << true << "24:00:00,000" << false << qint64(12000);
+    QTest::newRow("end without milliseconds refused") << true << "00:00:05" << false << qint64(12000);
+}
+
+void TestSrtListEditor::timeEdits()
+{
+    QFETCH(bool, isEnd);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(qint64, storedMs);
+
+    QVERIFY(open(makeDocument({ { 10000, 12000, "a" } })));
+    QLineEdit* edit = isEnd ? endField(row(0)) : startField(row(0));
+    const QString name = edit->objectName();
+
+    QToolTip::hideText();
+    retype(edit, typed);
+    const My_video_subItem& line = doc.subItems.first();
+    QCOMPARE(isEnd ? line.endMs : line.startMs, storedMs);
+    QCOMPARE(edit->styleSheet(), (accepted ? validTimeStyle : refusedTimeStyle).arg(name));
+    if (accepted) {
+        QTest::qWait(20);
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        // Return also moves the focus on (the list's Return key); the tip must outlast that.
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("error format '00:00:00,000'"));
+
+        // The next accepted edit turns the field green again.
+        retype(edit, "00:00:11,000");
+        QCOMPARE(isEnd ? line.endMs : line.startMs, 11000);
+        QCOMPARE(edit->styleSheet(), validTimeStyle.arg(name));
+    }
+}
+
+void TestSrtListEditor::sourceTextRefusesEmptyAndStoresVerbatim()
+{
+    QVERIFY(open(makeDocument({ { 0, 1000, "<i>Hello</i>" } })));
+    SRT_QTextEdit* source = sourceField(row(0));
+    const My_video_subItem& line = doc.subItems.first();
+
+    // A line with tags is text, not markup: shown and stored exactly as written.
+    QCOMPARE(source->toPlainText(), QStringLiteral("<i>Hello</i>"));
+    typeAtEnd(source, " <b>you</b>");
+    QCOMPARE(line.rawText, QStringLiteral("<i>Hello</i> <b>you</b>"));
+
+    clearByKeys(source);
+    QCOMPARE(line.rawText, QStringLiteral("<i>Hello</i> <b>you</b>"));
+    QCOMPARE(source->styleSheet(), refusedTimeStyle.arg("textEdit"));
+
+    typeAtEnd(source, "New");
+    QCOMPARE(line.rawText, QStringLiteral("New"));
+    QCOMPARE(source->styleSheet(), validTimeStyle.arg("textEdit"));
+}
+
+void TestSrtListEditor::translationStoresEveryEditIncludingEmpty()
+{
+    My_video_subORC input = makeDocument({ { 0, 1000, "a" } });
+    input.subItems.first().translations["en"] = "<b>bold</b>";
+    QVERIFY(open(input));
+    SRT_QTextEdit* translation = translationField(row(0));
+    const QString fixedStyle = translation->styleSheet();
+    QCOMPARE(translation->toPlainText(), QStringLiteral("<b>bold</b>"));
+
+    typeAtEnd(translation, "!");
+    QCOMPARE(doc.subItems.first().translations.value("en"), QStringLiteral("<b>bold</b>!"));
+
+    // What the export writes is what the field shows: a deleted translation is gone.
+    clearByKeys(translation);
+    QCOMPARE(doc.subItems.first().translations.value("en", "missing"), QString());
+    QCOMPARE(doc.subItems.first().translations.value("ja"), QStringLiteral("JA a"));
+    QCOMPARE(translation->styleSheet(), fixedStyle);
+}
+
+void TestSrtListEditor::addInsertsAfterTheRow_data()
+{
+    QTest::addColumn<int>("clickedRow");
+    QTest::addColumn<qint64>("newStart");
+    QTest::addColumn<qint64>("newEnd");
+
+    QTest::newRow("after the first") << 0 << qint64(1000) << qint64(2000);
+    QTest::newRow("after an overlapping line") << 1 << qint64(6000) << qint64(5000);
+    QTest::newRow("after the last") << 2 << qint64(7000) << qint64(10000);
+}
+
+void TestSrtListEditor::addInsertsAfterTheRow()
+{
+    QFETCH(int, clickedRow);
+    QFETCH(qint64, newStart);
+    QFETCH(qint64, newEnd);
+
+    QVERIFY(open(makeDocument({ { 0, 1000, "a" }, { 2000, 6000, "b" }, { 5000, 7000, "c" } })));
+    QTest::mouseClick(addButton(row(clickedRow)), Qt::LeftButton);
+
+    QCOMPARE(doc.subItems.size(), 4);
+    const My_video_subItem& added = doc.subItems.at(clickedRow + 1);
+    QCOMPARE(added.startMs, newStart);
+    QCOMPARE(added.endMs, newEnd);
+    QCOMPARE(added.rawText, QString());
+    QCOMPARE(list->currentRow(), clickedRow + 1);
+    checkRowsMatchDocument();
+    QCOMPARE(startField(row(clickedRow + 1))->text(), timeText(newStart));
+    QVERIFY(addButton(row(clickedRow + 1))->isEnabled());
+}
+
+void TestSrtListEditor::deleteFromTheRowsOwnButton()
+{
+    QVERIFY(open(makeDocument({ { 0, 1000, "a" }, { 2000, 3000, "b" }, { 4000, 5000, "c" } })));
+    list->setCurrentRow(2);
+    QPointer<SRTCustomItem> doomed = row(1);
+
+    // The click runs inside the row's own button; the row must outlive it.
+    QTest::mouseClick(deleteButton(doomed), Qt::LeftButton);
+    QVERIFY(doomed);
+    QCOMPARE(doc.subItems.size(), 2);
+    QCOMPARE(doc.subItems.at(1).rawText, QStringLiteral("c"));
+    checkRowsMatchDocument();
+    flushDeletions();
+    QVERIFY(!doomed);
+    checkRowsMatchDocument();
+
+    // Deleting the last line leaves the next reload with no current row.
+    QTest::mouseClick(deleteButton(row(1)), Qt::LeftButton);
+    flushDeletions();
+    list->reloadData(true);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->currentRow(), -1);
+}
+
+void TestSrtListEditor::deleteTheOnlyLineThenCreateFromTheMenu()
+{
+    QVERIFY(open(makeDocument({ { 500, 900, "only" } })));
+    QTest::mouseClick(deleteButton(row(0)), Qt::LeftButton);
+    flushDeletions();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(doc.subItems.isEmpty());
+
+    answerNextMenu([](QMenu* menu) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().first()).center());
+    });
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QCOMPARE(menuTexts, QStringList { QStringLiteral("新建字幕块") });
+
+    QCOMPARE(doc.subItems.size(), 1);
+    const My_video_subItem& created = doc.subItems.first();
+    QCOMPARE(created.startMs, 0);
+    QCOMPARE(created.endMs, 3000);
+    QCOMPARE(created.rawText, QString());
+    QCOMPARE(list->count(), 1);
+    // Made from the menu, the rows' add and delete stay off even on a page that enables them.
+    QVERIFY(!addButton(row(0))->isEnabled());
+    QVERIFY(!deleteButton(row(0))->isEnabled());
+    QCOMPARE(startField(row(0))->text(), QStringLiteral("00:00:00,000"));
+    QCOMPARE(endField(row(0))->text(), QStringLiteral("00:00:03,000"));
+}
+
+void TestSrtListEditor::emptyListMenuCanBeDismissed()
+{
+    QVERIFY(open(My_video_subORC()));
+    answerNextMenu([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(30, 30));
+    QCOMPARE(menuTexts.size(), 1);
+    QVERIFY(doc.subItems.isEmpty());
+    QCOMPARE(list->count(), 0);
+}
+
+void TestSrtListEditor::rightPressOnRowsChangesNothing()
+{
+    QVERIFY(open(makeDocument({ { 0, 1000, "a" }, { 2000, 3000, "b" } })));
+    list->setCurrentRow(0);
+    // Any menu that opens would be closed and reported here.
+    answerNextMenu([](QMenu* menu) { menu->close(); });
+
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, QPoint(10, list->viewport()->height() - 5));
+    QLabel* label = field<QLabel>(row(1), "index_label");
+    QTest::mousePress(label, Qt::RightButton, {}, label->rect().center());
+    QTest::qWait(50);
+
+    QVERIFY(menuTexts.isEmpty());
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*> { list->item(0) });
+    QCOMPARE(doc.subItems.size(), 2);
+}
+
+void TestSrtListEditor::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("expectedRow");
+    QTest::addColumn<bool>("sourceTakesFocus");
+
+    QTest::newRow("Up") << int(Qt::Key_Up) << 2 << 1 << false;
+    QTest::newRow("Up on the first row") << int(Qt::Key_Up) << 0 << -1 << false;
+    QTest::newRow("Down with no current row") << int(Qt::Key_Down) << -1 << 0 << false;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 1 << 2 << false;
+    QTest::newRow("Down on the last row") << int(Qt::Key_Down) << 3 << -1 << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 2 << 2 << true;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << 1 << 1 << true;
+    QTest::newRow("Return with no current row") << int(Qt::Key_Return) << -1 << -1 << false;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 1 << 1 << false;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 2 << 2 << false;
+    QTest::newRow("End") << int(Qt::Key_End) << 1 << 1 << false;
+    QTest::newRow("letter") << int(Qt::Key_L) << 1 << 1 << false;
+}
+
+void TestSrtListEditor::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, startRow);
+    QFETCH(int, expectedRow);
+    QFETCH(bool, sourceTakesFocus);
+
+    QVERIFY(open(numberedDocument(4)));
+    list->setCurrentRow(startRow);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key(key));
+
+    QCOMPARE(list->currentRow(), expectedRow);
+    if (sourceTakesFocus)
+        QCOMPARE(QApplication::focusWidget(), sourceField(row(expectedRow)));
+    else
+        QCOMPARE(QApplication::focusWidget(), list);
+}
+
+void TestSrtListEditor::controlUpInATextMovesTheRowUp()
+{
+    QVERIFY(open(numberedDocument(4)));
+    list->setCurrentRow(2);
+    SRT_QTextEdit* source = sourceField(row(2));
+    source->setFocus();
+    source->moveCursor(QTextCursor::End);
+
+    QTest::keyClick(source, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(QApplication::focusWidget(), source);
+
+    QCOMPARE(source->toPlainText(), QStringLiteral("line 2"));
+}
+
+void TestSrtListEditor::tabMovesFocusAndTypesNoTab()
+{
+    QVERIFY(open(numberedDocument(3)));
+    SRT_QTextEdit* source = sourceField(row(0));
+    source->setFocus();
+    source->moveCursor(QTextCursor::End);
+
+    QTest::keyClick(source, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), translationField(row(0)));
+    QCOMPARE(source->toPlainText(), QStringLiteral("line 0"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), addButton(row(0)));
+    QCOMPARE(translationField(row(0))->toPlainText(), QStringLiteral("EN line 0"));
+    QCOMPARE(doc.subItems.first().translations.value("en"), QStringLiteral("EN line 0"));
+}
+
+void TestSrtListEditor::rowsSharingAnIdEditTheFirst()
+{
+    My_video_subORC input = makeDocument({ { 0, 1000, "first" }, { 2000, 3000, "second" } });
+    input.subItems[1].uuid = input.subItems[0].uuid;
+    QVERIFY(open(input));
+
+    SRTCustomItem* twin = row(1);
+    QCOMPARE(sourceField(twin)->toPlainText(), QStringLiteral("first"));
+    QCOMPARE(indexText(twin), QStringLiteral("0"));
+    typeAtEnd(sourceField(twin), "!");
+    retype(startField(twin), "00:00:00,100");
+    QCOMPARE(doc.subItems.at(0).rawText, QStringLiteral("first!"));
+    QCOMPARE(doc.subItems.at(0).startMs, 100);
+    QCOMPARE(doc.subItems.at(1).rawText, QStringLiteral("second"));
+    QCOMPARE(doc.subItems.at(1).startMs, 2000);
+}
+
+void TestSrtListEditor::seekAndPlayTime()
+{
+    QVERIFY(open(makeDocument({ { 0, 1000, "a" }, { 1000, 2000, "b" }, { 2500, 3000, "c" } })));
+    QSignalSpy seeks(list, &SRTQListWidget::setVideoPosition);
+    QTest::mouseClick(field<QPushButton>(row(2), "seektoolButton"), Qt::LeftButton);
+    QCOMPARE(seeks.size(), 1);
+    QCOMPARE(seeks.first().first().toLongLong(), 2500);
+
+    // A time on the boundary of two lines belongs to the earlier one.
+    list->nowTime(1000);
+    QCOMPARE(list->currentRow(), 0);
+    list->nowTime(2700);
+    QCOMPARE(list->currentRow(), 2);
+    list->nowTime(2200);
+    QCOMPARE(list->currentRow(), 2);
+}
+
+void TestSrtListEditor::unboundListDoesNothing()
+{
+    SRTQListWidget unbound;
+    unbound.reloadData(true);
+    unbound.add_obj(QStringLiteral("{x}"));
+    unbound.del_obj(QStringLiteral("{x}"));
+    unbound.nowTime(0);
+    QCOMPARE(unbound.count(), 0);
+
+    QVERIFY(open(numberedDocument(2)));
+    list->add_obj(QStringLiteral("{not a line}"));
+    list->del_obj(QStringLiteral("{not a line}"));
+    QCOMPARE(doc.subItems.size(), 2);
+    QCOMPARE(list->count(), 2);
+}
+
+void TestSrtListEditor::longDocumentBuildsRowsAsTheyComeIntoView()
+{
+    QVERIFY(open(numberedDocument(3000)));
+    QCOMPARE(list->count(), 3000);
+    QVERIFY2(liveRows().size() < 30, "rows out of view are built on demand");
+
+    // Scrolling shows full rows, built as they appear; rows left far behind are dropped.
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    auto* last = qobject_cast<SRTCustomItem*>(list->itemWidget(list->item(2999)));
+    QVERIFY(last);
+    QCOMPARE(sourceField(last)->toPlainText(), QStringLiteral("line 2999"));
+    QCOMPARE(indexText(last), QStringLiteral("2999"));
+    flushDeletions();
+    QVERIFY(liveRows().size() < 60);
+
+    // The keys reach rows that were never built; the current row always has its widget.
+    list->setFocus();
+    list->setCurrentRow(0);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 12);
+    QVERIFY(list->itemWidget(list->item(12)));
+    QVERIFY(list->visualItemRect(list->item(12)).intersects(list->viewport()->rect()));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), sourceField(row(12)));
+
+    // Edits made in a row survive it being dropped and built again.
+    typeAtEnd(sourceField(row(12)), " edited");
+    list->setFocus();
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    flushDeletions();
+    list->scrollToTop();
+    QCoreApplication::processEvents();
+    QCOMPARE(sourceField(row(12))->toPlainText(), QStringLiteral("line 12 edited"));
+
+    // Adding deep in the list renumbers every row that exists and every row built later.
+    list->scrollToItem(list->item(1500));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(addButton(row(1500)), Qt::LeftButton);
+    QCOMPARE(list->currentRow(), 1501);
+    QCOMPARE(indexText(row(1502)), QStringLiteral("1502"));
+    QCOMPARE(sourceField(row(1502))->toPlainText(), QStringLiteral("line 1501"));
+    QCOMPARE(indexText(row(2999)), QStringLiteral("2999"));
+    QCOMPARE(sourceField(row(3000))->toPlainText(), QStringLiteral("line 2999"));
+}
+
+void TestSrtListEditor::rowsThatDifferFromTheDocumentSurviveScrolling()
+{
+    QVERIFY(open(numberedDocument(500)));
+    QPointer<SRTCustomItem> refused = row(0);
+    retype(startField(refused), "25:00:00,000");
+    QPointer<SRTCustomItem> emptied = row(1);
+    clearByKeys(sourceField(emptied));
+    list->setFocus();
+
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    flushDeletions();
+    list->scrollToTop();
+    QCoreApplication::processEvents();
+
+    // Both still show what the user left there, in red; the doc kept the old values.
+    QVERIFY(refused && emptied);
+    QCOMPARE(row(0), refused.data());
+    QCOMPARE(startField(refused)->text(), QStringLiteral("25:00:00,000"));
+    QCOMPARE(startField(refused)->styleSheet(), refusedTimeStyle.arg("lineEdit"));
+    QCOMPARE(sourceField(emptied)->toPlainText(), QString());
+    QCOMPARE(doc.subItems.at(0).startMs, 0);
+    QCOMPARE(doc.subItems.at(1).rawText, QStringLiteral("line 1"));
+}
+
+void TestSrtListEditor::tabWalksRowsInRowOrderAfterScrolling()
+{
+    QVERIFY(open(numberedDocument(400)));
+    // Scrolling up one row at a time builds each new top row after the rows below it.
+    list->scrollToItem(list->item(200), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = list->verticalScrollBar();
+    QCOMPARE(list->verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+    for (int i = 0; i < 10; ++i) {
+        bar->setValue(bar->value() - 1);
+        QCoreApplication::processEvents();
+    }
+    const int top = list->indexAt(QPoint(5, 5)).row();
+    QVERIFY(top > 150 && top < 200);
+
+    QPushButton* lastOfTopRow = deleteButton(row(top));
+    lastOfTopRow->setFocus();
+    QTest::keyClick(lastOfTopRow, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), field<QPushButton>(row(top + 1), "seektoolButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), lastOfTopRow);
+
+    // Walking on with Tab reaches rows far below the view, never built so far, one after the other.
+    const int target = 230;
+    QVERIFY(!list->itemWidget(list->item(target)));
+    bool reached = false;
+    for (int step = 0; step < 7 * (target - top) + 2 && !reached; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = list->itemWidget(list->item(target)) && QApplication::focusWidget() == startField(row(target));
+    }
+    QVERIFY2(reached, "Tab walked out of row order");
+}
+
+QUILLCAST_TEST_MAIN(TestSrtListEditor)
+#include "tst_srtlisteditor.moc"
