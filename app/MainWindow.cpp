@@ -113,6 +113,9 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // As the pages go, the stack would make the next one current and show it; a shown
+    // page may start requests or boxes while the window is being torn down.
+    hide();
     delete ui;
 }
 

@@ -237,7 +237,7 @@ void TstMainWindow::sideButtonsAreFixedSize()
 void TstMainWindow::homePageShowsVersion()
 {
     QTest::mouseClick(button("home_toolButton"), Qt::LeftButton);
-    QCOMPARE(m_window->findChild<QLabel*>("version_label")->text(), QString("1.0"));
+    QCOMPARE(m_window->findChild<QWidget*>("home_Whm")->findChild<QLabel*>("version_label")->text(), QString("1.0"));
     QCOMPARE(m_window->windowTitle(), QString("主页"));
 }
 
@@ -264,7 +264,7 @@ void TstMainWindow::englishTranslation()
     m_window->toUserWnd();
     QCOMPARE(m_window->windowTitle(), QString("User"));
     QCOMPARE(button("home_toolButton")->toolTip(), QString("Home"));
-    QCOMPARE(m_window->findChild<QLabel*>("label_2")->text(), QString("Version:"));
+    QCOMPARE(m_window->findChild<QWidget*>("home_Whm")->findChild<QLabel*>("label_2")->text(), QString("Version:"));
 }
 
 QUILLCAST_TEST_MAIN(TstMainWindow)
