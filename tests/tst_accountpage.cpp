@@ -1,0 +1,482 @@
+#include "QuillcastTestMain.h"
+
+#include "LocalApiServer.h"
+#include "ModalDriver.h"
+#include "QProgressIndicator.h"
+#include "SignalRecorder.h"
+#include "UserInfoWindow.h"
+#include "UserMainWindow.h"
+#include "UserModule.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTranslator>
+
+#include <memory>
+
+class TstAccountPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buttonsFollowLogInState_data();
+    void buttonsFollowLogInState();
+    void signOutEmptiesLabelsThenNotifiesThenUpdatesButtons();
+    void closingLogInDialogAsksNothing();
+    void loggingInThroughDialogAsksUserInfo();
+    void dialogsAreThePagesOwn();
+    void refusedRequestOffersLogIn_data();
+    void refusedRequestOffersLogIn();
+    void translationTransportErrorShowsNetworkBox();
+    void userInfoFailureHidesItsMessageAndOffersLogIn_data();
+    void userInfoFailureHidesItsMessageAndOffersLogIn();
+    void userInfoShownBalanceRowHidden();
+    void userInfoAskedOnFirstShowOnly();
+    void firstReplyHidesSpinner();
+    void englishTexts();
+
+private:
+    // A fresh account on the server, logged in through the module (before any page exists,
+    // since every live log-in dialog announces a log-in).
+    void logIn();
+    // Signs out before any page exists, so no notice shows.
+    void logOut();
+    void makePage();
+    void showPage();
+    template<typename T>
+    T* child(const char* name) const { return m_page->findChild<T*>(name); }
+    QPushButton* loginButton() const { return child<QPushButton>("loan_pushButton"); }
+    QPushButton* signUpButton() const { return child<QPushButton>("re_pushButton"); }
+    QTabWidget* tabs() const { return child<QTabWidget>("tabWidget"); }
+    int userInfoRequests() const { return int(m_server.requestsTo(LocalApiServer::UserInfoPath).size()); }
+    // Answers the next modal widget: notes its class and rejects it.
+    void rejectNextDialog(ModalDriver& driver, QStringList& classes);
+
+    LocalApiServer m_server;
+    UserModule* m_module = nullptr;
+    std::unique_ptr<UserMainWindow> m_page;
+    QString m_email;
+    int m_userCount = 0;
+};
+
+void TstAccountPage::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    UserModule::setWebRootUrl(m_server.rootUrl());
+    MyUserModule_obj = UserModule::instance(nullptr);
+    m_module = MyUserModule_obj;
+}
+
+void TstAccountPage::init()
+{
+    m_server.behave();
+    m_server.clearRequests();
+}
+
+void TstAccountPage::cleanup()
+{
+    m_page.reset();
+    // Replies still on their way arrive before the next test begins.
+    m_server.behave();
+    QTest::qWait(100);
+    m_server.clearRequests();
+}
+
+void TstAccountPage::logIn()
+{
+    QVERIFY(!m_page);
+    m_email = QStringLiteral("user%1@account.example").arg(++m_userCount);
+    m_server.createUser(m_email, "secret", QStringLiteral("name%1").arg(m_userCount), 70);
+    SignalRecorder rec(m_module);
+    m_module->login(m_email, "secret");
+    QVERIFY(rec.waitFor("loginSuccess"));
+    QVERIFY(m_module->isLoggedIn());
+    m_server.clearRequests();
+}
+
+void TstAccountPage::logOut()
+{
+    QVERIFY(!m_page);
+    if (m_module->isLoggedIn())
+        m_module->signOut();
+}
+
+void TstAccountPage::makePage()
+{
+    m_page = std::make_unique<UserMainWindow>();
+    m_page->resize(632, 431);
+}
+
+void TstAccountPage::showPage()
+{
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+}
+
+void TstAccountPage::rejectNextDialog(ModalDriver& driver, QStringList& classes)
+{
+    driver.answer([&classes](QWidget* w) {
+        classes << QString::fromLatin1(w->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+    });
+}
+
+void TstAccountPage::buttonsFollowLogInState_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("signUpShown");
+    QTest::newRow("logged in") << true << "注销" << false;
+    QTest::newRow("logged out") << false << "登录" << true;
+}
+
+void TstAccountPage::buttonsFollowLogInState()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, caption);
+    QFETCH(bool, signUpShown);
+    if (loggedIn)
+        logIn();
+    else
+        logOut();
+    makePage();
+    QCOMPARE(loginButton()->text(), caption);
+    QCOMPARE(!signUpButton()->isHidden(), signUpShown);
+    // The page opens on the points tab.
+    QCOMPARE(tabs()->currentWidget()->objectName(), QString("point_tab"));
+    QCOMPARE(tabs()->tabText(0), QString("用户信息"));
+    QCOMPARE(tabs()->tabText(1), QString("我的积分"));
+    // Built, not shown: nothing is asked.
+    QTest::qWait(50);
+    QCOMPARE(m_server.requestCount(), 0);
+}
+
+void TstAccountPage::signOutEmptiesLabelsThenNotifiesThenUpdatesButtons()
+{
+    logIn();
+    makePage();
+    showPage();
+    tabs()->setCurrentIndex(0);
+    auto* name = child<QLabel>("name_label");
+    auto* email = child<QLabel>("email_label");
+    QTRY_COMPARE(email->text(), m_email);
+
+    ModalDriver driver;
+    QString nameDuringNotice = "?", emailDuringNotice = "?", captionDuringNotice, signUpHiddenDuringNotice;
+    driver.answer([&](QWidget* w) {
+        nameDuringNotice = name->text();
+        emailDuringNotice = email->text();
+        captionDuringNotice = loginButton()->text();
+        signUpHiddenDuringNotice = signUpButton()->isHidden() ? "hidden" : "shown";
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+
+    QCOMPARE(driver.seen.size(), 1);
+    const ModalDriver::SeenBox box = driver.seen.first();
+    QCOMPARE(box.text, QString("注销成功"));
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QVERIFY(!box.hasParent);
+    QCOMPARE(box.buttons, QStringList { "OK" });
+    QCOMPARE(nameDuringNotice, QString());
+    QCOMPARE(emailDuringNotice, QString());
+    QCOMPARE(captionDuringNotice, QString("注销"));
+    QCOMPARE(signUpHiddenDuringNotice, QString("hidden"));
+
+    QVERIFY(!m_module->isLoggedIn());
+    QCOMPARE(loginButton()->text(), QString("登录"));
+    QVERIFY(signUpButton()->isVisible());
+}
+
+void TstAccountPage::closingLogInDialogAsksNothing()
+{
+    logOut();
+    makePage();
+    ModalDriver driver;
+    QStringList classes;
+    rejectNextDialog(driver, classes);
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(classes, QStringList { "LoginWindow" });
+    QTest::qWait(100);
+    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(loginButton()->text(), QString("登录"));
+}
+
+void TstAccountPage::loggingInThroughDialogAsksUserInfo()
+{
+    logOut();
+    m_email = QStringLiteral("dialog%1@account.example").arg(++m_userCount);
+    m_server.createUser(m_email, "secret", "dialoguser", 5);
+    makePage();
+
+    ModalDriver driver;
+    driver.answer([this](QWidget* w) {
+        QCOMPARE(QString(w->metaObject()->className()), QString("LoginWindow"));
+        w->findChild<QLineEdit*>("emailLineEdit")->setText(m_email);
+        w->findChild<QLineEdit*>("passwordLineEdit")->setText("secret");
+        w->findChild<QPushButton*>("loginButton")->click();
+    });
+    driver.accept(); // the dialog's success notice
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+
+    QVERIFY(m_module->isLoggedIn());
+    QCOMPARE(loginButton()->text(), QString("注销"));
+    QVERIFY(signUpButton()->isHidden());
+    QTRY_COMPARE(userInfoRequests(), 1);
+    QTRY_COMPARE(child<QLabel>("name_label")->text(), QString("dialoguser"));
+}
+
+void TstAccountPage::dialogsAreThePagesOwn()
+{
+    logOut();
+    makePage();
+    ModalDriver driver;
+    QList<QWidget*> dialogs;
+    auto note = [&dialogs](QWidget* w) {
+        dialogs << w;
+        QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+        QVERIFY(!w->parentWidget());
+        qobject_cast<QDialog*>(w)->reject();
+    };
+    driver.answer(note);
+    driver.answer(note);
+    driver.answer(note);
+    loginButton()->click();
+    loginButton()->click();
+    signUpButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(dialogs.size(), 3);
+    QCOMPARE(QString(dialogs.at(0)->metaObject()->className()), QString("LoginWindow"));
+    QCOMPARE(dialogs.at(1), dialogs.at(0));
+    QCOMPARE(QString(dialogs.at(2)->metaObject()->className()), QString("RegisterWndow"));
+}
+
+void TstAccountPage::refusedRequestOffersLogIn_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("dialogsOpened");
+    QTest::newRow("去登录") << "去登录" << QStringList { "LoginWindow" };
+    QTest::newRow("取消") << "取消" << QStringList {};
+    QTest::newRow("Escape") << "" << QStringList {};
+}
+
+void TstAccountPage::refusedRequestOffersLogIn()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, dialogsOpened);
+    logIn();
+    makePage();
+    m_server.misbehave(LocalApiServer::Misbehaviour::Http403, LocalApiServer::UserInfoPath, 1);
+
+    ModalDriver driver;
+    QStringList classes;
+    if (answer.isEmpty())
+        driver.reject();
+    else
+        driver.clickButton(answer);
+    if (!dialogsOpened.isEmpty())
+        rejectNextDialog(driver, classes);
+    m_page->getUserInfo();
+    QVERIFY(driver.waitAllAnswered());
+
+    const ModalDriver::SeenBox box = driver.seen.first();
+    QCOMPARE(box.text, QString("服务器拒绝请求!请重新登录"));
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(!box.hasParent);
+    QCOMPARE(box.buttons, (QStringList { "去登录", "取消" }));
+
+    // Nothing more opens; after "去登录" the page asks again (still logged in).
+    QTest::qWait(200);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(classes, dialogsOpened);
+    QCOMPARE(userInfoRequests(), dialogsOpened.isEmpty() ? 1 : 2);
+}
+
+void TstAccountPage::translationTransportErrorShowsNetworkBox()
+{
+    logIn();
+    makePage();
+    m_server.misbehave(LocalApiServer::Misbehaviour::Http500, LocalApiServer::TranslationPath);
+
+    SignalRecorder rec(m_module);
+    ModalDriver driver;
+    int completedWhileBoxOpen = -1;
+    driver.answer([&](QWidget* w) {
+        completedWhileBoxOpen = rec.count("translationCompleted");
+        qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+    });
+    m_module->toTranslation("mysrt", "en", "zh", QJsonObject { { "0", "hello" } });
+    QVERIFY(driver.waitAllAnswered());
+    QVERIFY(rec.waitFor("translationCompleted"));
+
+    const ModalDriver::SeenBox box = driver.seen.first();
+    QCOMPARE(box.title, QString("网络请求错误"));
+    QVERIFY2(box.text.startsWith("网络请求错误\n\nstatusCode:500\n"), qPrintable(box.text));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(box.hasParent);
+    QCOMPARE(box.buttons, QStringList { "OK" });
+    // The page's box runs inside the reply's shared handling: the translation's own
+    // result follows once it is closed.
+    QCOMPARE(completedWhileBoxOpen, 0);
+    QCOMPARE(rec.last("translationCompleted").value(1).toInt(), 1);
+}
+
+void TstAccountPage::userInfoFailureHidesItsMessageAndOffersLogIn_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("server refusal") << true;
+    QTest::newRow("no token held") << false;
+}
+
+void TstAccountPage::userInfoFailureHidesItsMessageAndOffersLogIn()
+{
+    QFETCH(bool, loggedIn);
+    if (loggedIn) {
+        logIn();
+        m_server.answerWith(LocalApiServer::UserInfoPath, 200, R"({"code":42,"msg":"internal reason"})", "application/json", 1);
+    } else {
+        logOut();
+    }
+    makePage();
+
+    ModalDriver driver;
+    QStringList classes;
+    driver.accept();
+    rejectNextDialog(driver, classes);
+    m_page->getUserInfo();
+    QVERIFY(driver.waitAllAnswered());
+
+    QCOMPARE(driver.seen.size(), 1);
+    const ModalDriver::SeenBox box = driver.seen.first();
+    QCOMPARE(box.title, QString("获取信息失败"));
+    QCOMPARE(box.text, QString("需要重新登录才能继续"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(box.hasParent);
+    QCOMPARE(classes, QStringList { "LoginWindow" });
+}
+
+void TstAccountPage::userInfoShownBalanceRowHidden()
+{
+    logIn();
+    makePage();
+    auto* info = child<UserInfoWindow>("userInfoWidget");
+    QVERIFY(info);
+    QCOMPARE(info->findChild<QLabel*>("name_label")->text(), QString());
+    QVERIFY(info->findChild<QPushButton*>("SignOutpushButton")->isHidden());
+
+    showPage();
+    tabs()->setCurrentIndex(0);
+    QTRY_COMPARE(info->findChild<QLabel*>("email_label")->text(), m_email);
+    QCOMPARE(info->findChild<QLabel*>("name_label")->text(), QStringLiteral("name%1").arg(m_userCount));
+    QCOMPARE(info->findChild<QLabel*>("jb_label")->text(), QString("70"));
+    QVERIFY(info->findChild<QLabel*>("jb_label")->isHidden());
+    QVERIFY(info->findChild<QLabel*>("label_3")->isHidden());
+    QVERIFY(info->findChild<QPushButton*>("SignOutpushButton")->isHidden());
+}
+
+void TstAccountPage::userInfoAskedOnFirstShowOnly()
+{
+    logIn();
+    makePage();
+    showPage();
+    // Opening on the points tab asks for the balance, not for the user information.
+    QTRY_COMPARE(m_server.requestsTo(LocalApiServer::PointPath).size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(userInfoRequests(), 0);
+
+    tabs()->setCurrentIndex(0);
+    QTRY_COMPARE(userInfoRequests(), 1);
+    tabs()->setCurrentIndex(1);
+    tabs()->setCurrentIndex(0);
+    m_page->hide();
+    showPage();
+    QTest::qWait(100);
+    QCOMPARE(userInfoRequests(), 1);
+}
+
+void TstAccountPage::firstReplyHidesSpinner()
+{
+    logIn();
+    makePage();
+    auto* spinner = m_page->findChild<QProgressIndicator*>();
+    QVERIFY(spinner);
+    QVERIFY(spinner->isHidden());
+    QVERIFY(spinner->isAnimated());
+
+    m_server.setDelay(1000, LocalApiServer::PointPath);
+    SignalRecorder rec(m_module);
+    m_module->getWebPoint();
+    m_module->getWebUserInfo();
+    QVERIFY(!spinner->isHidden());
+    QVERIFY(rec.waitFor("getUserInfoSuccess"));
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(rec.count("getPointSuccess"), 0);
+    QVERIFY(rec.waitFor("getPointSuccess"));
+    QVERIFY(spinner->isHidden());
+}
+
+void TstAccountPage::englishTexts()
+{
+    logOut();
+    QTranslator translator;
+    QVERIFY(translator.load(":/i18n/translations/Tessaro_es_US.qm"));
+    QCoreApplication::installTranslator(&translator);
+    makePage();
+
+    QCOMPARE(tabs()->tabText(0), QString("User Info"));
+    QCOMPARE(tabs()->tabText(1), QString("我的积分")); // no English entry
+    QCOMPARE(loginButton()->text(), QString("Log in"));
+    QCOMPARE(signUpButton()->text(), QString("free registration"));
+    auto* info = child<UserInfoWindow>("userInfoWidget");
+    QCOMPARE(info->findChild<QLabel*>("label")->text(), QString("name:"));
+    QCOMPARE(info->findChild<QLabel*>("label_2")->text(), QString("email:"));
+    QCOMPARE(info->findChild<QLabel*>("label_3")->text(), QString("gold:"));
+    QCOMPARE(info->findChild<QPushButton*>("SignOutpushButton")->text(), QString("sign out"));
+
+    ModalDriver driver;
+    QStringList classes;
+    driver.accept();
+    rejectNextDialog(driver, classes);
+    m_page->getUserInfo(); // no token: the user-info warning
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.first().title, QString("Failed to get information"));
+    QCOMPARE(driver.seen.first().text, QString("Re-login is required to continue"));
+    m_page.reset();
+
+    logIn();
+    makePage();
+    QCOMPARE(loginButton()->text(), QString("log out"));
+    driver.accept();
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.last().text, QString("Logout succeeded"));
+    QCOMPARE(loginButton()->text(), QString("Log in"));
+
+    m_page.reset();
+    logIn();
+    makePage();
+    m_server.misbehave(LocalApiServer::Misbehaviour::Http500, LocalApiServer::PointPath, 1);
+    driver.accept();
+    m_module->getWebPoint();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.last().title, QString("network request error"));
+    QVERIFY(driver.seen.last().text.startsWith("network request error\n"));
+
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QUILLCAST_TEST_MAIN(TstAccountPage)
+#include "tst_accountpage.moc"
