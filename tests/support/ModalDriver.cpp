@@ -97,6 +97,8 @@ void ModalDriver::poll()
             return;
     }
     m_handled.append(modal);
+    // A dialog held by value may be shown again before the next poll: forget it as it hides.
+    modal->installEventFilter(this);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         SeenBox s;
         s.title = box->windowTitle();
@@ -109,4 +111,13 @@ void ModalDriver::poll()
     }
     Answer action = m_answers.takeFirst();
     action(modal);
+}
+
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide) {
+        m_handled.removeIf([watched](const QPointer<QWidget>& w) { return w == watched; });
+        watched->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
 }

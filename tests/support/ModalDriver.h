@@ -45,6 +45,9 @@ public:
     QList<SeenBox> seen;
     QStringList seenTexts() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void poll();
 
