@@ -1,0 +1,407 @@
+#include "QuillcastTestMain.h"
+
+#include "LocalApiServer.h"
+#include "ModalDriver.h"
+#include "PointForm.h"
+#include "SignalRecorder.h"
+#include "UserModule.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// Debug lines written while a test runs, so it can tell what the page logged.
+QStringList g_debugLines;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    g_debugLines << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+// Receives the desktop browser's URLs instead of the system.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TstPointPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void firstPageOnlyAfterBalance();
+    void shortPagesFillUntilScrollBar();
+    void shortHistoryStopsAtLastPage();
+    void emptyFirstPageAddsNothing();
+    void scrollToBottomLoadsNextPage();
+    void failedPageStuckUntilRefresh_data();
+    void failedPageStuckUntilRefresh();
+    void entryIsShown_data();
+    void entryIsShown();
+    void showingTwiceAsksBalanceTwiceHistoryOnce();
+    void balanceLabelKeptAfterSignOut();
+    void buyPointsLoggedOutAsksToLogIn();
+    void buyPointsLoggedInOpensShop();
+
+private:
+    // A fresh account with `entries` history entries ("entry 1" oldest), logged in.
+    void logInNewUser(int entries, int balance = 100);
+    void showPage();
+    int rowCount() const { return list()->count(); }
+    QListWidget* list() const { return m_page->findChild<QListWidget*>("listWidget"); }
+    QScrollBar* scrollBar() const { return list()->verticalScrollBar(); }
+    QString balanceText() const { return m_page->findChild<QLabel*>("point_num_label")->text(); }
+    QString rowText(int row, const char* label) const;
+    int historyRequests() const { return int(m_server.requestsTo(LocalApiServer::PointLogPath).size()); }
+    int balanceRequests() const { return int(m_server.requestsTo(LocalApiServer::PointPath).size()); }
+    // Waits until the page has settled: nothing requested for a while.
+    void waitQuiet(int quietMs = 300);
+
+    LocalApiServer m_server;
+    UserModule* m_module = nullptr;
+    std::unique_ptr<PointForm> m_page;
+    QString m_email;
+    int m_userCount = 0;
+    UrlCatcher m_browser;
+};
+
+void TstPointPages::initTestCase()
+{
+    // Dates are checked in a fixed local zone (eight hours east of UTC, no summer time).
+    qputenv("TZ", "CST-8");
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    UserModule::setWebRootUrl(m_server.rootUrl());
+    m_module = UserModule::instance(nullptr);
+    QDesktopServices::setUrlHandler("https", &m_browser, "open");
+    QDesktopServices::setUrlHandler("http", &m_browser, "open");
+    g_previousHandler = qInstallMessageHandler(recordMessage);
+}
+
+void TstPointPages::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previousHandler);
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+}
+
+void TstPointPages::init()
+{
+    m_server.behave();
+    m_server.setPointLogPageSize(3);
+    m_browser.urls.clear();
+    m_page = std::make_unique<PointForm>();
+    m_page->resize(727, 519);
+}
+
+void TstPointPages::cleanup()
+{
+    m_page.reset();
+    // Let replies still on their way arrive before the next test's page exists.
+    m_server.behave();
+    QTest::qWait(100);
+    m_server.clearRequests();
+    g_debugLines.clear();
+}
+
+void TstPointPages::logInNewUser(int entries, int balance)
+{
+    m_email = QStringLiteral("user%1@points.example").arg(++m_userCount);
+    m_server.createUser(m_email, "secret", "tester", balance);
+    for (int i = 1; i <= entries; ++i)
+        m_server.addPointLog(m_email, QStringLiteral("entry %1").arg(i), i, "2024-05-06T07:08:09Z");
+    SignalRecorder rec(m_module);
+    m_module->login(m_email, "secret");
+    QVERIFY(rec.waitFor("loginSuccess"));
+    QVERIFY(m_module->isLoggedIn());
+    m_server.clearRequests();
+}
+
+void TstPointPages::showPage()
+{
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+}
+
+QString TstPointPages::rowText(int row, const char* label) const
+{
+    QWidget* cell = list()->itemWidget(list()->item(row));
+    return cell ? cell->findChild<QLabel*>(label)->text() : QStringLiteral("<no row widget>");
+}
+
+void TstPointPages::waitQuiet(int quietMs)
+{
+    int seen = -1;
+    while (seen != m_server.requestCount()) {
+        seen = m_server.requestCount();
+        QTest::qWait(quietMs);
+    }
+}
+
+void TstPointPages::firstPageOnlyAfterBalance()
+{
+    logInNewUser(2, 250);
+    m_server.setDelay(300, LocalApiServer::PointPath);
+    showPage();
+    QTest::qWait(150);
+    QCOMPARE(balanceRequests(), 1);
+    QCOMPARE(historyRequests(), 0);
+    QCOMPARE(balanceText(), QString("未加载..."));
+
+    QTRY_COMPARE(rowCount(), 2);
+    QCOMPARE(balanceText(), QString("250"));
+    const auto history = m_server.requestsTo(LocalApiServer::PointLogPath);
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(history.first().query, QString());
+    // Newest first, as the server sends them.
+    QCOMPARE(rowText(0, "name_label"), QString("entry 2"));
+    QCOMPARE(rowText(1, "name_label"), QString("entry 1"));
+}
+
+void TstPointPages::shortPagesFillUntilScrollBar()
+{
+    logInNewUser(60);
+    showPage();
+    QTRY_VERIFY(scrollBar()->isVisible());
+    waitQuiet();
+
+    // Pages of three rows came one after another, without scrolling, until the rows
+    // overflowed the list; the rest of the history stays on the server.
+    const auto history = m_server.requestsTo(LocalApiServer::PointLogPath);
+    QVERIFY2(history.size() >= 2 && history.size() < 20, qPrintable(QString::number(history.size())));
+    QCOMPARE(rowCount(), int(history.size()) * 3);
+    for (int i = 1; i < history.size(); ++i)
+        QCOMPARE(history.at(i).query, QStringLiteral("page=%1").arg(i + 1));
+    QVERIFY(scrollBar()->isVisible());
+}
+
+void TstPointPages::shortHistoryStopsAtLastPage()
+{
+    logInNewUser(5);
+    showPage();
+    QTRY_COMPARE(rowCount(), 5);
+    waitQuiet();
+    QCOMPARE(historyRequests(), 2);
+    QVERIFY(!scrollBar()->isVisible());
+}
+
+void TstPointPages::emptyFirstPageAddsNothing()
+{
+    logInNewUser(0);
+    showPage();
+    QTRY_COMPARE(historyRequests(), 1);
+    waitQuiet();
+    QCOMPARE(historyRequests(), 1);
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(balanceText(), QString("100"));
+}
+
+void TstPointPages::scrollToBottomLoadsNextPage()
+{
+    logInNewUser(60);
+    showPage();
+    QTRY_VERIFY(scrollBar()->isVisible());
+    waitQuiet();
+    const int pagesBefore = historyRequests();
+    const int rowsBefore = rowCount();
+
+    // The next page is slow: scrolling to the bottom again meanwhile sends nothing.
+    m_server.setDelay(500, LocalApiServer::PointLogPath);
+    g_debugLines.clear();
+    scrollBar()->setValue(scrollBar()->maximum());
+    QTRY_COMPARE(historyRequests(), pagesBefore + 1);
+    QCOMPARE(g_debugLines.count("加载更多数据"), 1);
+    scrollBar()->setValue(0);
+    scrollBar()->setValue(scrollBar()->maximum());
+    QTest::qWait(100);
+    QCOMPARE(historyRequests(), pagesBefore + 1);
+    QCOMPARE(g_debugLines.count("加载更多数据"), 1);
+
+    QTRY_COMPARE(rowCount(), rowsBefore + 3);
+    QCOMPARE(m_server.requestsTo(LocalApiServer::PointLogPath).last().query, QStringLiteral("page=%1").arg(pagesBefore + 1));
+    m_server.setDelay(0, LocalApiServer::PointLogPath);
+    waitQuiet();
+    QCOMPARE(historyRequests(), pagesBefore + 1);
+}
+
+void TstPointPages::failedPageStuckUntilRefresh_data()
+{
+    QTest::addColumn<LocalApiServer::Misbehaviour>("how");
+    QTest::newRow("HTTP 500") << LocalApiServer::Misbehaviour::Http500;
+    QTest::newRow("connection dropped") << LocalApiServer::Misbehaviour::DropConnection;
+    QTest::newRow("HTML page") << LocalApiServer::Misbehaviour::HtmlPage;
+    QTest::newRow("not an object") << LocalApiServer::Misbehaviour::NotAnObject;
+    QTest::newRow("no code") << LocalApiServer::Misbehaviour::MissingCode;
+}
+
+void TstPointPages::failedPageStuckUntilRefresh()
+{
+    QFETCH(LocalApiServer::Misbehaviour, how);
+    logInNewUser(60);
+    showPage();
+    QTRY_VERIFY(scrollBar()->isVisible());
+    waitQuiet();
+    const int pagesBefore = historyRequests();
+    const int rowsBefore = rowCount();
+
+    m_server.misbehave(how, LocalApiServer::PointLogPath);
+    scrollBar()->setValue(scrollBar()->maximum());
+    QTRY_COMPARE(historyRequests(), pagesBefore + 1);
+    waitQuiet();
+    QCOMPARE(rowCount(), rowsBefore);
+
+    // Stuck: scrolling asks for nothing more, even once the server behaves again.
+    m_server.behave();
+    scrollBar()->setValue(0);
+    scrollBar()->setValue(scrollBar()->maximum());
+    waitQuiet();
+    QCOMPARE(historyRequests(), pagesBefore + 1);
+
+    // "刷新积分" starts again from the first page, once the balance has arrived.
+    m_server.clearRequests();
+    m_server.setDelay(300, LocalApiServer::PointPath);
+    m_page->findChild<QPushButton*>("flushed_pushButton")->click();
+    QCOMPARE(rowCount(), 0);
+    QTest::qWait(150);
+    QCOMPARE(balanceRequests(), 1);
+    QCOMPARE(historyRequests(), 0);
+    QTRY_VERIFY(rowCount() > 0);
+    QCOMPARE(m_server.requestsTo(LocalApiServer::PointLogPath).first().query, QString());
+    QCOMPARE(rowText(0, "name_label"), QString("entry 60"));
+}
+
+void TstPointPages::entryIsShown_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("points");
+
+    QTest::newRow("UTC") << QByteArray(R"({"remarks":"签到","fee":5,"created":"2024-01-02T03:04:05Z"})")
+                         << "签到" << "2024-01-02 11:04:05" << "5";
+    QTest::newRow("offset, next day") << QByteArray(R"({"remarks":"a","fee":1,"created":"2024-01-02T20:00:00-02:00"})")
+                                      << "a" << "2024-01-03 06:00:00" << "1";
+    QTest::newRow("microseconds") << QByteArray(R"({"remarks":"b","fee":2,"created":"2024-01-02T03:04:05.123456+08:00"})")
+                                  << "b" << "2024-01-02 03:04:05" << "2";
+    QTest::newRow("no offset is local") << QByteArray(R"({"remarks":"c","fee":3,"created":"2024-01-02T03:04:05"})")
+                                        << "c" << "2024-01-02 03:04:05" << "3";
+    QTest::newRow("unparsable date") << QByteArray(R"({"remarks":"翻译","fee":-30,"created":"yesterday"})")
+                                     << "翻译" << "" << "-30";
+    QTest::newRow("date not a string") << QByteArray(R"({"remarks":"d","fee":4,"created":1700000000})")
+                                       << "d" << "" << "4";
+    QTest::newRow("no fee") << QByteArray(R"({"remarks":"e","created":"2024-01-02T03:04:05Z"})")
+                            << "e" << "2024-01-02 11:04:05" << "0";
+    QTest::newRow("fee as text") << QByteArray(R"({"remarks":"f","fee":"12","created":"2024-01-02T03:04:05Z"})")
+                                 << "f" << "2024-01-02 11:04:05" << "0";
+    QTest::newRow("remarks not a string") << QByteArray(R"({"remarks":7,"fee":8})") << "" << "" << "8";
+}
+
+void TstPointPages::entryIsShown()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, name);
+    QFETCH(QString, date);
+    QFETCH(QString, points);
+
+    logInNewUser(0);
+    // Elements that are not objects are skipped.
+    m_server.answerWith(LocalApiServer::PointLogPath, 200,
+                        R"({"code":0,"msg":"ok","data":{"results":[42,)" + entry + R"(,"text",null],"next":null}})");
+    showPage();
+    QTRY_COMPARE(historyRequests(), 1);
+    waitQuiet();
+    QCOMPARE(rowCount(), 1);
+    QCOMPARE(rowText(0, "name_label"), name);
+    QCOMPARE(rowText(0, "date_label"), date);
+    QCOMPARE(rowText(0, "point_num_label"), points);
+    QCOMPARE(list()->item(0)->sizeHint(), QSize(431, 51));
+}
+
+void TstPointPages::showingTwiceAsksBalanceTwiceHistoryOnce()
+{
+    logInNewUser(2);
+    m_server.setDelay(200, LocalApiServer::PointPath);
+    showPage();
+    m_page->hide();
+    m_page->show();
+    QTRY_COMPARE(balanceRequests(), 2);
+    waitQuiet();
+    // The second balance found the first page loading and asked for nothing.
+    QCOMPARE(historyRequests(), 1);
+    QCOMPARE(rowCount(), 2);
+}
+
+void TstPointPages::balanceLabelKeptAfterSignOut()
+{
+    logInNewUser(2, 321);
+    showPage();
+    QTRY_COMPARE(rowCount(), 2);
+    m_page->hide();
+
+    m_module->signOut();
+    QVERIFY(!m_module->isLoggedIn());
+    m_server.clearRequests();
+    showPage();
+    QCOMPARE(rowCount(), 0);
+    waitQuiet();
+    QCOMPARE(m_server.requestCount(), 0);
+    QCOMPARE(balanceText(), QString("321"));
+}
+
+void TstPointPages::buyPointsLoggedOutAsksToLogIn()
+{
+    if (m_module->isLoggedIn())
+        m_module->signOut();
+    showPage();
+
+    ModalDriver driver;
+    QString dialogClass;
+    driver.accept();
+    driver.answer([&dialogClass](QWidget* w) {
+        dialogClass = QString::fromLatin1(w->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+    });
+    m_page->findChild<QPushButton*>("getBuyPoint_pushButton")->click();
+    QVERIFY(driver.waitAllAnswered());
+
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen.first().text, QString("需要登录才能购买积分"));
+    QCOMPARE(driver.seen.first().icon, QMessageBox::Warning);
+    QCOMPARE(dialogClass, QString("LoginWindow"));
+    QVERIFY(m_browser.urls.isEmpty());
+}
+
+void TstPointPages::buyPointsLoggedInOpensShop()
+{
+    logInNewUser(0);
+    showPage();
+    auto* buy = m_page->findChild<QPushButton*>("getBuyPoint_pushButton");
+    QVERIFY(buy->isDefault());
+    buy->click();
+    QCOMPARE(m_browser.urls.size(), 1);
+    QCOMPARE(m_browser.urls.first().scheme(), QString("https"));
+}
+
+QUILLCAST_TEST_MAIN(TstPointPages)
+#include "tst_pointpages.moc"
