@@ -34,6 +34,8 @@ void UserInfoWindow::load_UserModule(UserModule* module)
 
 void UserInfoWindow::getUserInfo()
 {
+    if (!m_userModule)
+        return;
     m_userModule->getWebUserInfo();
 }
 

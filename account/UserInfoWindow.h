@@ -18,7 +18,7 @@ public:
     explicit UserInfoWindow(QWidget* parent = nullptr);
     ~UserInfoWindow() override;
 
-    // Must be called before getUserInfo; the account page does it when it is built.
+    // The account page passes its module when it is built; until then getUserInfo does nothing.
     void load_UserModule(UserModule* module);
     void getUserInfo();
 
