@@ -20,6 +20,15 @@ QString resourcesFolder()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources");
 }
 
+// Stops a run that is still going.
+void endRun(QProcess* process)
+{
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
 } // namespace
 
 FFMPEGTest::FFMPEGTest(QWidget* parent)
@@ -31,6 +40,8 @@ FFMPEGTest::FFMPEGTest(QWidget* parent)
 
 FFMPEGTest::~FFMPEGTest()
 {
+    // A run still going ends here, before the label it writes to is gone.
+    setProcess(nullptr);
     delete ui;
 }
 
@@ -48,7 +59,11 @@ void FFMPEGTest::setProcess(QProcess* process)
 {
     if (process == m_process)
         return;
-    delete m_process;
+    if (m_process) {
+        disconnect(m_process, nullptr, this, nullptr);
+        endRun(m_process);
+        delete m_process;
+    }
     m_process = process;
     if (!m_process)
         return;
@@ -105,11 +120,8 @@ void FFMPEGTest::runFFMPEG(long intime, long out_time)
 {
     if (!m_process)
         setProcess(new QProcess(this));
-    if (m_process->state() != QProcess::NotRunning) {
-        // An earlier run still writing would mix its frames into the new buffer.
-        m_process->kill();
-        m_process->waitForFinished();
-    }
+    // An earlier run still writing would mix its frames into the new buffer.
+    endRun(m_process);
     m_frameBuffer.clear();
 
     const QString start = QStringLiteral("%1").arg(intime / 1000.0);
@@ -174,8 +186,9 @@ void FFMPEGTest::onReadyReadStandardError()
         qDebug() << "Frame Count: " << m_fps;
     }
 
-    // The progress time is recognised but not used.
-    Q_UNUSED(progressPattern.match(text));
+    // ffmpeg's progress is recognised but not used.
+    const QString progressTime = progressPattern.match(text).captured(1);
+    Q_UNUSED(progressTime);
 }
 
 bool FFMPEGTest::waitForFrame(int index)

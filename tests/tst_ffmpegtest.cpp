@@ -99,6 +99,7 @@ private slots:
     void runFfmpegArguments_data();
     void runFfmpegArguments();
     void runFfmpegStopsEarlierRunAndEmptiesBuffer();
+    void destroyedWhileProcessRuns();
     void shownFrame_data();
     void shownFrame();
     void runTaskWaitsForFramesStillComing();
@@ -262,6 +263,20 @@ void TstFfmpegTest::runFfmpegStopsEarlierRunAndEmptiesBuffer()
     QVERIFY(page.process()->waitForFinished(5000) || page.process()->state() == QProcess::NotRunning);
     QTest::qWait(50);
     QVERIFY(page.frameBuffer().isEmpty());
+}
+
+void TstFfmpegTest::destroyedWhileProcessRuns()
+{
+    QPointer<QProcess> process;
+    {
+        FFMPEGTest page;
+        FakeFfmpeg run(page, "  Duration: 00:00:01.00\n" + streamLine("2x2", "1"), rgb24Frames(2, 2, 2), { "12", "12" });
+        run.go();
+        QTRY_COMPARE(page.frameBuffer().size(), 12);
+        process = run.process;
+        QCOMPARE(process->state(), QProcess::Running);
+    }
+    QVERIFY(process.isNull());
 }
 
 void TstFfmpegTest::shownFrame_data()
