@@ -1,17 +1,21 @@
-// Opening a long subtitle document in the list editor, and typing in one of its rows.
+// Opening a long subtitle document in the list editor, scrolling it and typing in one of its rows.
 //
-//   bench_srtlisteditor                                   all cases, times only
-//   bench/run_srtlisteditor.sh <build>/bin/bench_srtlisteditor   each case alone, with its peak memory
+//   bench_srtlisteditor                                   every case in one process
+//   bench/run_srtlisteditor.sh <build>/bin/bench_srtlisteditor   each case in a process of its own,
+//                                                         so that peak_MB is that case's own peak
 //
-// Runs offscreen. "Reload" is the time from reloadData() until the list has painted once
-// in a shown window; "Straightforward" builds every row widget up front, one after the
-// other, as a plain loop over the lines would (the figure the list is measured against).
+// Runs offscreen, in a shown window styled like the translation pages. The second argument
+// of Reload and Keystroke chooses how rows are made: 0 as the list makes them (as they come
+// into view), 1 every row widget up front, one after the other, as a plain loop over the
+// lines would. The cases with every row up front of a 10,000-line document take many
+// minutes and gigabytes; they run only with QUILLCAST_BENCH_SLOW=1.
 
 #include "My_video_subORC.h"
+#include "PeakMemory.h"
 #include "SRTCustomItem.h"
 #include "SRTQListWidget.h"
+#include "SRT_QTextEdit.h"
 #include "SubtitleDocumentGenerator.h"
-#include "ui_SRTCustomItem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,11 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-// Reports when the list's viewport has been painted.
+// Reports when a widget has been painted.
 class PaintWatcher : public QObject
 {
 public:
@@ -41,151 +43,151 @@ protected:
     }
 };
 
-// A shown window holding one list, looking like the translation pages.
+// Runs events as the application's event loop would, deferred deletions included.
+void runEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void waitForPaint(QWidget* widget)
+{
+    PaintWatcher watcher(widget);
+    while (!watcher.painted)
+        runEvents();
+}
+
+const QString pageListStyle = QStringLiteral("QListWidget::item:selected { background-color: rgba(34, 69, 65, 71);  }");
+
+// A shown window holding one list bound to a generated document.
 struct ListWindow
 {
-    ListWindow()
+    explicit ListWindow(int lineCount)
+        : document(makeSubtitleDocument(lineCount))
     {
         auto* layout = new QVBoxLayout(&window);
         list = new SRTQListWidget(&window);
-        list->setStyleSheet(QStringLiteral("QListWidget::item:selected { background-color: rgba(34, 69, 65, 71);  }"));
+        list->setStyleSheet(pageListStyle);
         layout->addWidget(list);
         window.resize(900, 700);
         window.show();
-        settle();
+        list->addData(&document, nullptr);
+        for (int i = 0; i < 3; ++i)
+            runEvents();
     }
 
-    // Runs posted events and deferred deletions until nothing is left.
-    static void settle()
+    // Every row widget built at once, in line order.
+    void buildEveryRow()
     {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
+        list->clear();
+        for (const My_video_subItem& line : document.subItems) {
+            SRTCustomItem* row = list->createSRTCustomItem(&document, line.uuid);
+            auto* entry = new QListWidgetItem;
+            entry->setSizeHint(row->size());
+            list->addItem(entry);
+            list->setItemWidget(entry, row);
         }
+        list->update();
+        list->setCurrentRow(0);
     }
 
-    // Runs events as the application's event loop would, deferred deletions included,
-    // until the list has painted.
-    void waitForPaint() { waitForPaint(list->viewport()); }
-    static void waitForPaint(QWidget* widget)
+    void load(bool everyRowUpFront)
     {
-        PaintWatcher watcher(widget);
-        while (!watcher.painted) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        if (everyRowUpFront)
+            buildEveryRow();
+        else
+            list->reloadData(true);
+        waitForPaint(list->viewport());
     }
 
+    My_video_subORC document;
     QWidget window;
     SRTQListWidget* list = nullptr;
 };
 
-// Every row built at once, in line order.
-void buildEveryRow(SRTQListWidget* list, My_video_subORC* document)
+void reportPeak(benchmark::State& state)
 {
-    list->clear();
-    for (const My_video_subItem& line : document->subItems) {
-        SRTCustomItem* row = list->createSRTCustomItem(document, line.uuid);
-        auto* entry = new QListWidgetItem;
-        entry->setSizeHint(row->size());
-        list->addItem(entry);
-        list->setItemWidget(entry, row);
-    }
-    list->update();
-    list->setCurrentRow(0);
+    state.counters["peak_MB"] = double(peakResidentBytes()) / (1024 * 1024);
 }
 
-void reload(benchmark::State& state, bool everyRowUpFront)
+// From reloadData() until the list has painted once.
+void BM_Reload(benchmark::State& state)
 {
-    My_video_subORC document = makeSubtitleDocument(int(state.range(0)));
-    ListWindow view;
-    view.list->addData(&document, nullptr);
+    ListWindow view(int(state.range(0)));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (everyRowUpFront)
-            buildEveryRow(view.list, &document);
-        else
-            view.list->reloadData(true);
-        view.waitForPaint();
+        view.load(state.range(1) != 0);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
 
         view.list->clear();
-        ListWindow::settle();
+        runEvents();
     }
-    state.counters["lines"] = double(document.subItems.size());
+    reportPeak(state);
 }
 
-void BM_Reload(benchmark::State& state)
-{
-    reload(state, false);
-}
-
-void BM_ReloadStraightforward(benchmark::State& state)
-{
-    reload(state, true);
-}
-
-// One typed character in the source text of a row, until the row has repainted.
+// One typed character in the source text of a row in the middle, until the row has repainted.
 void BM_Keystroke(benchmark::State& state)
 {
-    My_video_subORC document = makeSubtitleDocument(int(state.range(0)));
-    ListWindow view;
-    view.list->addData(&document, nullptr);
-    view.list->reloadData(true);
-    view.list->setCurrentRow(int(state.range(0)) / 2);
-    ListWindow::settle();
+    ListWindow view(int(state.range(0)));
+    view.load(state.range(1) != 0);
+    const int middle = int(state.range(0)) / 2;
+    view.list->setCurrentRow(middle);
+    runEvents();
 
-    SRT_QTextEdit* edit = view.list->customItemAt(view.list->currentRow())->ui->textEdit;
+    auto* row = qobject_cast<SRTCustomItem*>(view.list->itemWidget(view.list->item(middle)));
+    auto* edit = row->findChild<SRT_QTextEdit*>(QStringLiteral("textEdit"));
     edit->setFocus();
     edit->moveCursor(QTextCursor::End);
-    ListWindow::settle();
+    runEvents();
 
     int typed = 0;
     for (auto _ : state) {
-        const Qt::Key key = (typed++ % 20 == 19) ? Qt::Key_Backspace : Qt::Key_A;
-        const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
+        // Every twentieth key takes a character back, so that the text stays short.
+        const bool erase = ++typed % 20 == 0;
+        const Qt::Key key = erase ? Qt::Key_Backspace : Qt::Key_A;
+        const QString text = erase ? QString() : QStringLiteral("a");
         QElapsedTimer timer;
         timer.start();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(edit, &press);
         QApplication::sendEvent(edit, &release);
-        ListWindow::waitForPaint(edit->viewport());
+        waitForPaint(edit->viewport());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
+    reportPeak(state);
 }
 
-// Scrolls page by page from the first line to the last, painting each page: every row
-// the user passes gets built.
+// Page by page from the first line to the last, painting each page: every row passed is built.
 void BM_ScrollThrough(benchmark::State& state)
 {
-    My_video_subORC document = makeSubtitleDocument(int(state.range(0)));
-    ListWindow view;
-    view.list->addData(&document, nullptr);
+    ListWindow view(int(state.range(0)));
+    int pages = 0;
     for (auto _ : state) {
-        view.list->reloadData(true);
-        view.waitForPaint();
+        view.load(false);
         QScrollBar* bar = view.list->verticalScrollBar();
         QElapsedTimer timer;
         timer.start();
-        while (bar->value() < bar->maximum()) {
+        for (pages = 0; bar->value() < bar->maximum(); ++pages) {
             bar->setValue(bar->value() + bar->pageStep());
-            view.waitForPaint();
+            waitForPaint(view.list->viewport());
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
+    state.counters["pages"] = pages;
+    reportPeak(state);
 }
 
-// Building, showing and painting one row widget on its own, in a window styled like the pages.
+// Building, showing and painting one row widget on its own.
 void BM_BuildRow(benchmark::State& state)
 {
     My_video_subORC document = makeSubtitleDocument(1);
     QWidget host;
-    host.setStyleSheet(QStringLiteral("QListWidget::item:selected { background-color: rgba(34, 69, 65, 71);  }"));
+    host.setStyleSheet(pageListStyle);
     host.resize(900, 700);
     host.show();
-    ListWindow::settle();
+    runEvents();
     qint64 constructing = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -198,24 +200,46 @@ void BM_BuildRow(benchmark::State& state)
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         delete row;
     }
-    state.counters["construct_ms"] = constructing / 1e6 / double(state.iterations());
+    state.counters["construct_ms"] = double(constructing) / 1e6 / double(state.iterations());
+}
+
+void registerCases()
+{
+    const bool slow = qEnvironmentVariableIntValue("QUILLCAST_BENCH_SLOW") == 1;
+    auto* reload = benchmark::RegisterBenchmark("BM_Reload", BM_Reload)->ArgNames({ "lines", "upfront" });
+    reload->Args({ 1500, 0 })->Args({ 10000, 0 })->Args({ 1500, 1 });
+    if (slow)
+        reload->Args({ 10000, 1 });
+    reload->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+    auto* keystroke = benchmark::RegisterBenchmark("BM_Keystroke", BM_Keystroke)->ArgNames({ "lines", "upfront" });
+    keystroke->Args({ 10000, 0 })->Args({ 1500, 1 });
+    if (slow)
+        keystroke->Args({ 10000, 1 });
+    keystroke->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+    benchmark::RegisterBenchmark("BM_ScrollThrough", BM_ScrollThrough)
+        ->ArgName("lines")
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_BuildRow", BM_BuildRow)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(300);
 }
 
 } // namespace
-
-BENCHMARK(BM_BuildRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(BM_Reload)->Arg(1500)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReloadStraightforward)->Arg(1500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Keystroke)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(BM_ScrollThrough)->Arg(1500)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The list and its rows write debug lines on every reload and key; keep them out of the figures.
+    // The list writes a debug line on every reload and key; keep them out of the figures.
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     QApplication app(argc, argv);
+    registerCases();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -49,22 +49,26 @@ void SRTQListWidget::reloadData(bool buttonsEnabled)
     qDebug() << "SRTQListWidget加载对象" << static_cast<const void*>(subORC);
 
     QMutexLocker locker(&listMutex);
-    const QList<My_video_subItem> lines = subORC->subItems;
-    clear();
-    m_rowButtonsEnabled = buttonsEnabled;
+    {
+        QScopedValueRollback<bool> holdRows(m_changingRows, true);
+        const QList<My_video_subItem> lines = subORC->subItems;
+        clear();
+        m_rowButtonsEnabled = buttonsEnabled;
 
-    if (!lines.isEmpty()) {
-        // One row is built at once for its size; the others follow as they come into view.
-        SRTCustomItem* firstRow = createSRTCustomItem(subORC, lines.first().uuid);
-        setRowButtonsEnabled(firstRow, buttonsEnabled);
-        m_rowSizeHint = firstRow->size();
-        for (const My_video_subItem& line : lines)
-            addItem(newItem(line.uuid, m_rowSizeHint));
-        adoptRow(0, firstRow);
+        if (!lines.isEmpty()) {
+            // One row is built at once for its size; the others follow as they come into view.
+            SRTCustomItem* firstRow = createSRTCustomItem(subORC, lines.first().uuid);
+            setRowButtonsEnabled(firstRow, buttonsEnabled);
+            const QSize rowSize = firstRow->size();
+            for (const My_video_subItem& line : lines)
+                addItem(newItem(line.uuid, rowSize));
+            adoptRow(0, firstRow);
+        }
+
+        update();
+        setCurrentRow(rememberedRow);
     }
-
-    update();
-    setCurrentRow(rememberedRow);
+    buildReachableRows();
 }
 
 SRTCustomItem* SRTQListWidget::createSRTCustomItem(My_video_subORC* subORC, QString uuid)
@@ -82,23 +86,27 @@ void SRTQListWidget::add_obj(QString uuid)
     if (!subORC || subORC->indexOfUuid(uuid) < 0)
         return;
     QMutexLocker locker(&listMutex);
-    const int i = subORC->indexOfUuid(uuid);
-    QList<My_video_subItem>& lines = subORC->subItems;
+    {
+        QScopedValueRollback<bool> holdRows(m_changingRows, true);
+        const int i = subORC->indexOfUuid(uuid);
+        QList<My_video_subItem>& lines = subORC->subItems;
 
-    My_video_subItem line;
-    line.startMs = lines.at(i).endMs;
-    line.endMs = i + 1 < lines.size() ? lines.at(i + 1).startMs : line.startMs + 3000;
-    line.rawText.clear();
-    lines.insert(i + 1, line);
-    rememberedRow = i + 1;
+        My_video_subItem line;
+        line.startMs = lines.at(i).endMs;
+        line.endMs = i + 1 < lines.size() ? lines.at(i + 1).startMs : line.startMs + 3000;
+        line.rawText.clear();
+        lines.insert(i + 1, line);
+        rememberedRow = i + 1;
 
-    SRTCustomItem* row = createSRTCustomItem(subORC, line.uuid);
-    insertItem(i + 1, newItem(line.uuid, row->size()));
-    adoptRow(i + 1, row);
-    renumberRows();
+        SRTCustomItem* row = createSRTCustomItem(subORC, line.uuid);
+        insertItem(i + 1, newItem(line.uuid, row->size()));
+        adoptRow(i + 1, row);
+        renumberRows();
 
-    update();
-    setCurrentRow(i + 1);
+        update();
+        setCurrentRow(i + 1);
+    }
+    buildReachableRows();
 }
 
 void SRTQListWidget::del_obj(QString uuid)
@@ -106,22 +114,26 @@ void SRTQListWidget::del_obj(QString uuid)
     if (!subORC || subORC->indexOfUuid(uuid) < 0)
         return;
     QMutexLocker locker(&listMutex);
-    const int i = subORC->indexOfUuid(uuid);
-    const qsizetype linesBefore = subORC->subItems.size();
-    const int rowsBefore = count();
+    {
+        QScopedValueRollback<bool> holdRows(m_changingRows, true);
+        const int i = subORC->indexOfUuid(uuid);
+        const qsizetype linesBefore = subORC->subItems.size();
+        const int rowsBefore = count();
 
-    const My_video_subItem removed = subORC->subItems.takeAt(i);
-    rememberedRow = i;
-    const QListWidgetItem* entry = item(i);
-    const QString rowId = entry ? entry->data(LineIdRole).toString() : QString();
-    // This runs inside the click of the row's own delete button: the view only schedules
-    // the row widget for deletion (deleteLater), so the click returns into a live button.
-    delete takeItem(i);
-    renumberRows();
+        const My_video_subItem removed = subORC->subItems.takeAt(i);
+        rememberedRow = i;
+        const QListWidgetItem* entry = item(i);
+        const QString rowId = entry ? entry->data(LineIdRole).toString() : QString();
+        // This runs inside the click of the row's own delete button: the view only schedules
+        // the row widget for deletion (deleteLater), so the click returns into a live button.
+        delete takeItem(i);
+        renumberRows();
 
-    qDebug() << "lines" << linesBefore << "->" << subORC->subItems.size() << "rows" << rowsBefore << "->" << count();
-    qDebug() << "removed line" << i << removed.rawText;
-    qDebug() << "删除uuid" << rowId << uuid << removed.uuid;
+        qDebug() << "lines" << linesBefore << "->" << subORC->subItems.size() << "rows" << rowsBefore << "->" << count();
+        qDebug() << "removed line" << i << removed.rawText;
+        qDebug() << "删除uuid" << rowId << uuid << removed.uuid;
+    }
+    buildReachableRows();
 }
 
 void SRTQListWidget::showContextMenu(const QPoint& globalPos)
@@ -178,7 +190,7 @@ void SRTQListWidget::mousePressEvent(QMouseEvent* event)
             showContextMenu(event->globalPosition().toPoint());
         return;
     }
-    QAbstractItemView::mousePressEvent(event);
+    QListWidget::mousePressEvent(event);
 }
 
 void SRTQListWidget::keyPressEvent(QKeyEvent* event)
@@ -299,9 +311,15 @@ void SRTQListWidget::buildRowsAround(int first, int last)
         customItemAt(index);
 }
 
+void SRTQListWidget::buildReachableRows()
+{
+    buildRowsInView();
+    buildRowsNearFocus(QApplication::focusWidget());
+}
+
 void SRTQListWidget::buildRowsInView()
 {
-    if (m_buildingRows || !subORC || !isVisible() || count() == 0)
+    if (m_buildingRows || m_changingRows || !subORC || !isVisible() || count() == 0)
         return;
     // Asking for item rectangles may run a pending layout, which lands here again.
     QScopedValueRollback<bool> guard(m_buildingRows, true);
@@ -361,7 +379,7 @@ void SRTQListWidget::releaseRowsOutside(int first, int last)
 
 void SRTQListWidget::buildRowsNearFocus(QWidget* focused)
 {
-    if (!focused || m_buildingRows || !viewport()->isAncestorOf(focused))
+    if (!focused || m_buildingRows || m_changingRows || !viewport()->isAncestorOf(focused))
         return;
     while (focused->parentWidget() != viewport())
         focused = focused->parentWidget();

@@ -60,6 +60,8 @@ private:
     int rowOfWidget(const QWidget* row);
     void renumberRows();
     void buildRowsAround(int first, int last);
+    // Builds the rows in view and next to the focused row (after a change of the rows).
+    void buildReachableRows();
     void buildRowsInView();
     void buildRowsNearFocus(QWidget* focused);
     void releaseRowsOutside(int first, int last);
@@ -79,6 +81,8 @@ private:
     };
     QList<BuiltRow> m_builtRows;
     bool m_rowButtonsEnabled = true; // given to rows built after the last reload
-    QSize m_rowSizeHint;             // the size of a freshly built row
-    bool m_buildingRows = false;
+    bool m_buildingRows = false;     // a pass of building rows is running
+    // Rows are being added, removed or rebuilt: the passes wait, since the model is
+    // between states while the view releases rows (which moves the focus).
+    bool m_changingRows = false;
 };
