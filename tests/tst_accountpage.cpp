@@ -9,6 +9,7 @@
 #include "UserModule.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -415,6 +416,7 @@ void TstAccountPage::firstReplyHidesSpinner()
     QVERIFY(spinner);
     QVERIFY(spinner->isHidden());
     QVERIFY(spinner->isAnimated());
+    QCOMPARE(child<QHBoxLayout>("qProg_horizontalLayout")->indexOf(spinner), 0);
 
     m_server.setDelay(1000, LocalApiServer::PointPath);
     SignalRecorder rec(m_module);
