@@ -52,8 +52,8 @@ private slots:
 
     void firstPageOnlyAfterBalance();
     void shortPagesFillUntilScrollBar();
-    void shortHistoryStopsAtLastPage();
-    void emptyFirstPageAddsNothing();
+    void historyEndsWithoutNext_data();
+    void historyEndsWithoutNext();
     void scrollToBottomLoadsNextPage();
     void failedPageStuckUntilRefresh_data();
     void failedPageStuckUntilRefresh();
@@ -68,6 +68,8 @@ private:
     // A fresh account with `entries` history entries ("entry 1" oldest), logged in.
     void logInNewUser(int entries, int balance = 100);
     void showPage();
+    // A long history, shown until its rows overflow the list.
+    void showFilledPage();
     int rowCount() const { return list()->count(); }
     QListWidget* list() const { return m_page->findChild<QListWidget*>("listWidget"); }
     QScrollBar* scrollBar() const { return list()->verticalScrollBar(); }
@@ -143,6 +145,14 @@ void TstPointPages::showPage()
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
 }
 
+void TstPointPages::showFilledPage()
+{
+    logInNewUser(60);
+    showPage();
+    QTRY_VERIFY(scrollBar()->isVisible());
+    waitQuiet();
+}
+
 QString TstPointPages::rowText(int row, const char* label) const
 {
     QWidget* cell = list()->itemWidget(list()->item(row));
@@ -180,11 +190,7 @@ void TstPointPages::firstPageOnlyAfterBalance()
 
 void TstPointPages::shortPagesFillUntilScrollBar()
 {
-    logInNewUser(60);
-    showPage();
-    QTRY_VERIFY(scrollBar()->isVisible());
-    waitQuiet();
-
+    showFilledPage();
     // Pages of three rows came one after another, without scrolling, until the rows
     // overflowed the list; the rest of the history stays on the server.
     const auto history = m_server.requestsTo(LocalApiServer::PointLogPath);
@@ -192,36 +198,33 @@ void TstPointPages::shortPagesFillUntilScrollBar()
     QCOMPARE(rowCount(), int(history.size()) * 3);
     for (int i = 1; i < history.size(); ++i)
         QCOMPARE(history.at(i).query, QStringLiteral("page=%1").arg(i + 1));
-    QVERIFY(scrollBar()->isVisible());
 }
 
-void TstPointPages::shortHistoryStopsAtLastPage()
+void TstPointPages::historyEndsWithoutNext_data()
 {
-    logInNewUser(5);
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("empty first page") << 0 << 1;
+    QTest::newRow("two short pages") << 5 << 2;
+}
+
+void TstPointPages::historyEndsWithoutNext()
+{
+    QFETCH(int, entries);
+    QFETCH(int, pages);
+    logInNewUser(entries);
     showPage();
-    QTRY_COMPARE(rowCount(), 5);
+    QTRY_COMPARE(historyRequests(), pages);
     waitQuiet();
-    QCOMPARE(historyRequests(), 2);
+    QCOMPARE(historyRequests(), pages);
+    QCOMPARE(rowCount(), entries);
     QVERIFY(!scrollBar()->isVisible());
-}
-
-void TstPointPages::emptyFirstPageAddsNothing()
-{
-    logInNewUser(0);
-    showPage();
-    QTRY_COMPARE(historyRequests(), 1);
-    waitQuiet();
-    QCOMPARE(historyRequests(), 1);
-    QCOMPARE(rowCount(), 0);
     QCOMPARE(balanceText(), QString("100"));
 }
 
 void TstPointPages::scrollToBottomLoadsNextPage()
 {
-    logInNewUser(60);
-    showPage();
-    QTRY_VERIFY(scrollBar()->isVisible());
-    waitQuiet();
+    showFilledPage();
     const int pagesBefore = historyRequests();
     const int rowsBefore = rowCount();
 
@@ -257,10 +260,7 @@ void TstPointPages::failedPageStuckUntilRefresh_data()
 void TstPointPages::failedPageStuckUntilRefresh()
 {
     QFETCH(LocalApiServer::Misbehaviour, how);
-    logInNewUser(60);
-    showPage();
-    QTRY_VERIFY(scrollBar()->isVisible());
-    waitQuiet();
+    showFilledPage();
     const int pagesBefore = historyRequests();
     const int rowsBefore = rowCount();
 
