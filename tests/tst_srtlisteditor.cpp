@@ -116,14 +116,14 @@ class TestSrtListEditor : public QObject
 private:
     // A shown window holding one list bound to `doc` (a copy of `document`, which outlives
     // the window), reloaded as the SRT page does.
-    bool open(const My_video_subORC& document, bool buttonsEnabled = true, QSize size = QSize(600, 400))
+    bool open(const My_video_subORC& document, bool buttonsEnabled = true)
     {
         doc = document;
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         list = new SRTQListWidget(window.get());
         layout->addWidget(list);
-        window->resize(size);
+        window->resize(600, 400);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
@@ -134,6 +134,17 @@ private:
     }
 
     SRTCustomItem* row(int index) { return list->customItemAt(index); }
+
+    // Scrolls to the last row and back to the first, running events as the event loop
+    // would, so that the rows at the top are dropped and built again.
+    void scrollAwayAndBack()
+    {
+        list->scrollToBottom();
+        QCoreApplication::processEvents();
+        flushDeletions();
+        list->scrollToTop();
+        QCoreApplication::processEvents();
+    }
 
     QList<SRTCustomItem*> liveRows() const
     {
@@ -147,13 +158,12 @@ private:
 
     void checkRowsMatchDocument()
     {
-        const My_video_subORC& document = doc;
-        QCOMPARE(list->count(), int(document.subItems.size()));
+        QCOMPARE(list->count(), int(doc.subItems.size()));
         for (int i = 0; i < list->count(); ++i) {
             SRTCustomItem* r = row(i);
             QVERIFY(r);
             QCOMPARE(indexText(r), QString::number(i));
-            QCOMPARE(sourceField(r)->toPlainText(), document.subItems.at(i).rawText);
+            QCOMPARE(sourceField(r)->toPlainText(), doc.subItems.at(i).rawText);
         }
     }
 
@@ -161,28 +171,31 @@ private:
     void answerNextMenu(std::function<void(QMenu*)> choose)
     {
         menuTexts.clear();
-        auto* timer = new QTimer(this);
-        timer->setInterval(10);
-        connect(timer, &QTimer::timeout, this, [this, timer, choose] {
+        delete menuTimer;
+        menuTimer = new QTimer(this);
+        menuTimer->setInterval(10);
+        connect(menuTimer, &QTimer::timeout, this, [this, choose] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
                 return;
-            timer->deleteLater();
+            menuTimer->deleteLater();
             for (QAction* action : menu->actions())
                 menuTexts.append(action->text());
             choose(menu);
         });
-        timer->start();
+        menuTimer->start();
     }
 
     My_video_subORC doc;
     std::unique_ptr<QWidget> window;
     SRTQListWidget* list = nullptr;
     QStringList menuTexts;
+    QPointer<QTimer> menuTimer;
 
 private slots:
     void cleanup()
     {
+        delete menuTimer;
         window.reset();
         list = nullptr;
         flushDeletions();
@@ -620,11 +633,7 @@ void TestSrtListEditor::longDocumentBuildsRowsAsTheyComeIntoView()
     // Edits made in a row survive it being dropped and built again.
     typeAtEnd(sourceField(row(12)), " edited");
     list->setFocus();
-    list->scrollToBottom();
-    QCoreApplication::processEvents();
-    flushDeletions();
-    list->scrollToTop();
-    QCoreApplication::processEvents();
+    scrollAwayAndBack();
     QCOMPARE(sourceField(row(12))->toPlainText(), QStringLiteral("line 12 edited"));
 
     // Adding deep in the list renumbers every row that exists and every row built later.
@@ -647,13 +656,9 @@ void TestSrtListEditor::rowsThatDifferFromTheDocumentSurviveScrolling()
     clearByKeys(sourceField(emptied));
     list->setFocus();
 
-    list->scrollToBottom();
-    QCoreApplication::processEvents();
-    flushDeletions();
-    list->scrollToTop();
-    QCoreApplication::processEvents();
+    scrollAwayAndBack();
 
-    // Both still show what the user left there, in red; the doc kept the old values.
+    // Both still show what the user left there, in red; the document kept the old values.
     QVERIFY(refused && emptied);
     QCOMPARE(row(0), refused.data());
     QCOMPARE(startField(refused)->text(), QStringLiteral("25:00:00,000"));
