@@ -15,7 +15,9 @@ bool AtomicFileWriter::write(const QString& path, const std::function<bool(QIODe
             *errorString = file.errorString();
         return false;
     }
-    if (!produce(file)) {
+    // Flushed here, not by commit(): in Qt 6.4 commit() loses an error of its final flush
+    // (a full disk) and renames the short file over the old one as if all went well.
+    if (!produce(file) || !file.flush()) {
         if (errorString)
             *errorString = file.errorString();
         file.cancelWriting();

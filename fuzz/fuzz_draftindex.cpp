@@ -1,0 +1,33 @@
+// A draft index ("root_meta_info.json") read as the draft list reads it: one entry per
+// element of "all_draft_store".
+#include "DraftsInfo.h"
+#include "FuzzSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (document.isNull() || !document.isObject())
+        return 0;
+    const QJsonArray store = document.object().value(QLatin1String("all_draft_store")).toArray();
+    QList<DraftsInfo> drafts;
+    for (const QJsonValue& element : store) {
+        DraftsInfo entry;
+        entry.setFromJson(element.toObject());
+        if (entry.isRead || !entry.subtitles.subItems.isEmpty())
+            fuzz::fail("an index entry is born read");
+        drafts.append(entry);
+    }
+    if (drafts.size() != store.size())
+        fuzz::fail("not one entry per index element");
+    return 0;
+}
