@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     libcpp-httplib-dev nlohmann-json3-dev libbenchmark-dev
     openssl fonts-wqy-microhei
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quillcast and runs the whole test suite twice: a normal build, then a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer report fails.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes each reader of outside
+# input for 60 seconds. Any failure, sanitizer report or fuzzing find fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,3 +14,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLCAST_SANITIZE=ON -DQUILLCAST_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+scripts/fuzz.sh 60
