@@ -1,0 +1,418 @@
+#include "QuillcastTestMain.h"
+
+#include "Al_Language.h"
+#include "DraftIndexFiles.h"
+#include "DraftPageSteps.h"
+#include "DraftsInfo.h"
+#include "FileSizeLimit.h"
+#include "LocalApiServer.h"
+#include "ModalDriver.h"
+#include "MyTranslate_Language.h"
+#include "SRTCustomItem.h"
+#include "SRTQListWidget.h"
+#include "SRT_QTextEdit.h"
+#include "ToTranslationVC.h"
+#include "UserModule.h"
+#include "ui_SRTCustomItem.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace DraftPageSteps;
+
+namespace {
+
+const QString kEmail = QStringLiteral("drafts@quillcast.example");
+const QString kPassword = QStringLiteral("secret-pass");
+const QString kEditor = QStringLiteral("JianyingPro");
+
+// The fixture draft has 4 tracks (2 of them source text tracks) and 5 text materials.
+constexpr qsizetype kFixtureTracks = 4;
+constexpr qsizetype kFixtureMaterials = 5;
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Chooses the action with this text in the next popup menu, from the event loop.
+void chooseMenuAction(const QString& text)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TstDraftTranslationPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void formBeforeAndAfterBinding();
+    void writeInEachLayout_data();
+    void writeInEachLayout();
+    void twoWritesLeaveOneSetOfTracks();
+    void restoreAfterWriteGivesJsonAsFirstRead();
+    void failedWriteShowsErrorAndKeepsFile_data();
+    void failedWriteShowsErrorAndKeepsFile();
+    void targetChangeRebuildsRowsWithoutAddDelete();
+    void reopenedPageShowsEarlierTranslations();
+    void exportThroughMoreMenu();
+    void translateBeforeBindingShowsError();
+
+private:
+    void logIn();
+    // A fresh copy of the fixture draft, read as the list page would read it.
+    std::unique_ptr<DraftsInfo> readEntry(const QString& name = QStringLiteral("Trip"));
+
+    LocalApiServer m_server;
+    ModalDriver* m_driver = nullptr;
+    QTemporaryDir m_out;
+};
+
+void TstDraftTranslationPage::initTestCase()
+{
+    QVERIFY(m_server.start());
+    UserModule::setWebRootUrl(m_server.rootUrl());
+    m_server.createUser(kEmail, kPassword, "draft-user", 1000);
+    MyUserModule_obj = UserModule::instance();
+}
+
+void TstDraftTranslationPage::init()
+{
+    m_server.behave();
+    m_server.setBalance(kEmail, 1000);
+    m_server.clearRequests();
+    m_driver = new ModalDriver(this);
+    logIn();
+}
+
+void TstDraftTranslationPage::cleanup()
+{
+    QCOMPARE(m_driver->pending(), 0);
+    delete m_driver;
+    m_driver = nullptr;
+}
+
+void TstDraftTranslationPage::logIn()
+{
+    UserModule* module = UserModule::instance();
+    if (module->isLoggedIn())
+        return;
+    QSignalSpy success(module, &UserModule::loginSuccess);
+    module->login(kEmail, kPassword);
+    QVERIFY(success.wait(5000));
+}
+
+std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readEntry(const QString& name)
+{
+    auto entry = std::make_unique<DraftsInfo>();
+    entry->setFromJson(DraftIndexFiles::installDraft(kEditor, name));
+    if (!entry->readDraft())
+        qWarning() << entry->errorString;
+    return entry;
+}
+
+void TstDraftTranslationPage::formBeforeAndAfterBinding()
+{
+    ToTranslationVC page;
+    auto* name = page.findChild<QLabel*>("name_label");
+    auto* target = page.findChild<QComboBox*>("target_comboBox");
+    QCOMPARE(name->text(), QString("name"));
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    QCOMPARE(name->maximumWidth(), 150);
+    QCOMPARE(name->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QVERIFY(!name->wordWrap());
+    // Nothing bound: the boxes stay empty.
+    QCOMPARE(target->count(), 0);
+    QCOMPARE(page.findChild<QComboBox*>("raw_tr_comboBox")->count(), 0);
+
+    std::unique_ptr<DraftsInfo> entry = readEntry(QStringLiteral("A rather long draft name that does not fit"));
+    QVERIFY(entry->subtitles.translate_languages.isEmpty());
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QCOMPARE(page.draftEntry(), entry.get());
+    QCOMPARE(name->text(), entry->draft_name);
+    QVERIFY(name->width() <= 150);
+    // A document without a target gets "en", selected in the box and named by the estimate.
+    QCOMPARE(entry->subtitles.translate_languages, QStringList { "en" });
+    QCOMPARE(target->currentData().value<Al_Language>().code, QString("en"));
+    const QString estimate = page.findChild<QLabel*>("translation_info_label")->text();
+    QCOMPARE(estimate, entry->subtitles.getTranslateShowInfo());
+    QVERIFY2(estimate.contains(MyTranslate_Language::shared()->get_Al_Language_fromCode("en").zh), qPrintable(estimate));
+
+    QCOMPARE(rowTexts(&page), (QStringList { "Hello | ", "Good morning | ", "See you | ", "Bye | " }));
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    QVERIFY(!list->customItemAt(0)->ui->addpushButton->isEnabled());
+    QVERIFY(!list->customItemAt(0)->ui->delpushButton->isEnabled());
+    QVERIFY(page.findChild<QToolButton*>("more_toolButton")->isVisible());
+    QVERIFY(page.findChild<QPushButton*>("recover_pushButton")->isVisible());
+}
+
+void TstDraftTranslationPage::writeInEachLayout_data()
+{
+    QTest::addColumn<QString>("radioButton");
+    QTest::addColumn<QStringList>("firstTrack");
+    QTest::addColumn<QStringList>("secondTrack");
+    QTest::newRow("translation only")
+        << "only_translations_radioButton" << QStringList { "[en] Hello", "[en] Good morning", "[en] See you" }
+        << QStringList { "[en] Bye" };
+    QTest::newRow("translation below")
+        << "translation_below_radioButton"
+        << QStringList { "Hello\n[en] Hello", "Good morning\n[en] Good morning", "See you\n[en] See you" }
+        << QStringList { "Bye\n[en] Bye" };
+    QTest::newRow("translation above")
+        << "translation_above_radioButton"
+        << QStringList { "[en] Hello\nHello", "[en] Good morning\nGood morning", "[en] See you\nSee you" }
+        << QStringList { "[en] Bye\nBye" };
+}
+
+void TstDraftTranslationPage::writeInEachLayout()
+{
+    QFETCH(QString, radioButton);
+    QFETCH(QStringList, firstTrack);
+    QFETCH(QStringList, secondTrack);
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    const QString content = entry->draft_json_file;
+    const QByteArray before = readBytes(content);
+    const QStringList backupsBefore = DraftIndexFiles::backupFiles();
+
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(translate(&page, *m_driver));
+    QVERIFY(writeDraft(&page, *m_driver, qPrintable(radioButton)));
+    QCOMPARE(m_driver->seen.last().text, QString("写入完成"));
+    QCOMPARE(m_driver->seen.last().title, QString());
+    QVERIFY(!m_driver->seen.last().hasParent);
+
+    // The backup holds the file as it was before the write.
+    const QStringList backups = DraftIndexFiles::backupFiles();
+    QCOMPARE(backups.size(), backupsBefore.size() + 1);
+    QString backup;
+    for (const QString& file : backups) {
+        if (!backupsBefore.contains(file))
+            backup = file;
+    }
+    QCOMPARE(readBytes(backup), before);
+
+    const WrittenDraft written = splitWritten(readJson(content), kFixtureTracks, kFixtureMaterials);
+    QCOMPARE(written.original, QJsonDocument::fromJson(before).object());
+    QCOMPARE(written.trackTexts, (QList<QStringList> { firstTrack, secondTrack }));
+    // The added track copies its source track and keeps each segment's place in time.
+    const QJsonObject source = written.original["tracks"][1].toObject();
+    const QJsonObject added = written.addedTracks[0].toObject();
+    QCOMPARE(added["type"], source["type"]);
+    QCOMPARE(added["flag"], source["flag"]);
+    QVERIFY(added["id"] != source["id"]);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(added["segments"][i]["target_timerange"], source["segments"][i]["target_timerange"]);
+}
+
+void TstDraftTranslationPage::twoWritesLeaveOneSetOfTracks()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    const QStringList backupsBefore = DraftIndexFiles::backupFiles();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(translate(&page, *m_driver));
+    QVERIFY(writeDraft(&page, *m_driver));
+    const QByteArray afterFirst = readBytes(entry->draft_json_file);
+    QVERIFY(writeDraft(&page, *m_driver, "translation_below_radioButton"));
+
+    const WrittenDraft written = splitWritten(readJson(entry->draft_json_file), kFixtureTracks, kFixtureMaterials);
+    QCOMPARE(written.addedTracks.size(), 2);
+    QCOMPARE(written.addedMaterials.size(), 4);
+    QCOMPARE(written.trackTexts[1], QStringList { "Bye\n[en] Bye" });
+    // Each write made its own backup; the second one holds the first write.
+    const QStringList backups = DraftIndexFiles::backupFiles();
+    QCOMPARE(backups.size(), backupsBefore.size() + 2);
+    bool secondBackupHoldsFirstWrite = false;
+    for (const QString& file : backups)
+        secondBackupHoldsFirstWrite |= !backupsBefore.contains(file) && readBytes(file) == afterFirst;
+    QVERIFY(secondBackupHoldsFirstWrite);
+}
+
+void TstDraftTranslationPage::restoreAfterWriteGivesJsonAsFirstRead()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    const QJsonObject firstRead = readJson(entry->draft_json_file);
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(translate(&page, *m_driver));
+    QVERIFY(writeDraft(&page, *m_driver, "translation_above_radioButton"));
+    QVERIFY(readJson(entry->draft_json_file) != firstRead);
+    const qsizetype backups = DraftIndexFiles::backupFiles().size();
+
+    QVERIFY(restoreDraft(&page, *m_driver));
+    QCOMPARE(m_driver->seen.last().text, QString("恢复写入完成"));
+    QCOMPARE(m_driver->seen.last().title, QString());
+    QCOMPARE(readJson(entry->draft_json_file), firstRead);
+    // A restore makes no backup.
+    QCOMPARE(DraftIndexFiles::backupFiles().size(), backups);
+}
+
+void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<int>("roomBeyondFile");
+    // The write's backup (a copy of the file) fits; the longer new content does not.
+    QTest::newRow("write") << "saveDraft_pushButton" << "写入失败" << 200;
+    QTest::newRow("restore") << "recover_pushButton" << "恢复写入失败" << -1;
+}
+
+void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    QFETCH(QString, button);
+    QFETCH(QString, textStart);
+    QFETCH(int, roomBeyondFile);
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    const QString content = entry->draft_json_file;
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(translate(&page, *m_driver));
+
+    const QByteArray before = readBytes(content);
+    {
+        // A full disk: unlike a read-only file, it also stops root.
+        FileSizeLimit limit(roomBeyondFile < 0 ? 100 : before.size() + roomBeyondFile);
+        m_driver->accept();
+        QTest::mouseClick(page.findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(m_driver->waitAllAnswered());
+    }
+    const ModalDriver::SeenBox box = m_driver->seen.last();
+    QCOMPARE(box.title, QString("失败"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY(box.hasParent);
+    QCOMPARE(box.text, textStart + entry->draft.errorString);
+    QCOMPARE(box.text, textStart + "无法保存文件:" + content);
+    QCOMPARE(readBytes(content), before);
+    QCOMPARE(QDir(QFileInfo(content).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
+#endif
+}
+
+void TstDraftTranslationPage::targetChangeRebuildsRowsWithoutAddDelete()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(translate(&page, *m_driver));
+    QCOMPARE(rowTexts(&page).first(), QString("Hello | [en] Hello"));
+
+    auto* target = page.findChild<QComboBox*>("target_comboBox");
+    target->setCurrentIndex(2); // "ja": no translation yet
+    QCOMPARE(entry->subtitles.translate_languages.first(), QString("ja"));
+    QCOMPARE(rowTexts(&page), (QStringList { "Hello | ", "Good morning | ", "See you | ", "Bye | " }));
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    for (int row = 0; row < list->count(); ++row) {
+        QVERIFY(!list->customItemAt(row)->ui->addpushButton->isEnabled());
+        QVERIFY(!list->customItemAt(row)->ui->delpushButton->isEnabled());
+    }
+    // The texts stay editable, straight into the entry's document.
+    auto* edit = list->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
+    QVERIFY(!edit->isReadOnly());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "Good evening");
+    QCOMPARE(entry->subtitles.subItems[1].rawText, QString("Good evening"));
+
+    target->setCurrentIndex(1); // back to "en": its translations show again
+    QCOMPARE(rowTexts(&page).first(), QString("Hello | [en] Hello"));
+}
+
+void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    {
+        ToTranslationVC page;
+        page.setDraft(entry.get());
+        page.show();
+        QVERIFY(translate(&page, *m_driver));
+        page.findChild<QComboBox*>("raw_tr_comboBox")->setCurrentIndex(2); // "en"
+    }
+    QCOMPARE(m_server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
+
+    ToTranslationVC again;
+    again.setDraft(entry.get());
+    again.show();
+    QCOMPARE(rowTexts(&again),
+             (QStringList { "Hello | [en] Hello", "Good morning | [en] Good morning", "See you | [en] See you",
+                            "Bye | [en] Bye" }));
+    QCOMPARE(again.findChild<QComboBox*>("raw_tr_comboBox")->currentData().value<Al_Language>().code, QString("en"));
+    QTest::qWait(50);
+    QCOMPARE(m_server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
+}
+
+void TstDraftTranslationPage::exportThroughMoreMenu()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(translate(&page, *m_driver));
+    QTest::mouseClick(page.findChild<QRadioButton*>("translation_below_radioButton"), Qt::LeftButton, {}, QPoint(6, 6));
+
+    const QString path = m_out.filePath("exported.srt");
+    chooseMenuAction("导出srt字幕");
+    m_driver->chooseFile(path);
+    QTest::mouseClick(page.findChild<QToolButton*>("more_toolButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(QString::fromUtf8(readBytes(path)),
+             QString("1\n00:00:00,000 --> 00:00:01,000\nHello\n[en] Hello\n\n"
+                     "2\n00:00:01,000 --> 00:00:02,500\nGood morning\n[en] Good morning\n\n"
+                     "3\n00:00:03,000 --> 00:00:04,000\nSee you\n[en] See you\n\n"
+                     "4\n00:00:04,500 --> 00:00:06,000\nBye\n[en] Bye\n\n"));
+}
+
+void TstDraftTranslationPage::translateBeforeBindingShowsError()
+{
+    ToTranslationVC page;
+    page.show();
+    m_driver->accept();
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.last().title, QString("错误!"));
+    QCOMPARE(m_driver->seen.last().text, QString("错误!没有处理对象"));
+}
+
+QUILLCAST_TEST_MAIN(TstDraftTranslationPage)
+#include "tst_drafttranslationpage.moc"
