@@ -19,6 +19,11 @@
 #include <QTextStream>
 
 #include <functional>
+#include <limits>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace LargeDraftBench {
 
@@ -146,13 +151,29 @@ inline void measurePythonPeak(const QString& name, const QString& script, const 
     measuredPeaks().insert(name, runPython(script, arguments).peakBytes);
 }
 
-// Python's own high-water mark, in bytes, for the scripts above.
+// What the Python scripts share: their high-water mark in bytes, and `timed`, which runs
+// an operation twice and prints "<seconds of the second run> <peak growth since before>".
+// The first run warms the allocator, as the repeated runs of the C++ benchmarks are warm.
 inline QString pythonPrelude()
 {
     return QStringLiteral("import json, resource, sys, time\n"
                           "def peak():\n"
                           "    r = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
-                          "    return r if sys.platform == 'darwin' else r * 1024\n");
+                          "    return r if sys.platform == 'darwin' else r * 1024\n"
+                          "def timed(operation, before):\n"
+                          "    operation()\n"
+                          "    grown = peak() - before\n"
+                          "    start = time.perf_counter()\n"
+                          "    operation()\n"
+                          "    print(time.perf_counter() - start, grown)\n");
+}
+
+// Runs `operation` a few times untimed, so that the allocator holds what the timed runs
+// need whichever benchmark ran before.
+inline void warmUp(const std::function<void()>& operation, int runs = 3)
+{
+    for (int run = 0; run < runs; ++run)
+        operation();
 }
 
 // Reports throughput over the input and a peak as counters of `state`.
@@ -225,7 +246,19 @@ inline int main(int argc, char** argv, const ChildOperations& children, const st
     }
 
     QString error;
-    if (!prepareInput(&error) || !measure() || !prepare()) {
+    if (!prepareInput(&error) || !measure()) {
+        QTextStream(stderr) << (error.isEmpty() ? QStringLiteral("preparing the benchmark failed") : error) << Qt::endl;
+        return 1;
+    }
+#ifdef __GLIBC__
+    // Peaks are measured; from here on freed memory stays with the allocator, here and in
+    // the Python runs. Otherwise every iteration would touch fresh pages, which costs more
+    // than the work itself on virtual machines and swamps the comparison.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    qputenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=2147483647");
+#endif
+    if (!prepare()) {
         QTextStream(stderr) << (error.isEmpty() ? QStringLiteral("preparing the benchmark failed") : error) << Qt::endl;
         return 1;
     }

@@ -9,22 +9,30 @@ using namespace LargeDraftBench;
 
 namespace {
 
+// The file read as the draft reader reads it, as text.
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? file.readAll() : QByteArray();
+}
+
+// One read of the draft as the draft page makes it; the number of lines it gave.
+qsizetype readDraft()
+{
+    DraftsInfo entry = entryFor(input().path);
+    return entry.readDraft() ? entry.subtitles.subItems.size() : -1;
 }
 
 void BM_DraftRead(benchmark::State& state)
 {
+    warmUp(readDraft);
     qsizetype lines = 0;
     for (auto _ : state) {
-        DraftsInfo entry = entryFor(input().path);
-        if (!entry.readDraft()) {
-            state.SkipWithError(qPrintable(entry.errorString));
+        lines = readDraft();
+        if (lines < 0) {
+            state.SkipWithError("the draft could not be read");
             return;
         }
-        lines = entry.subtitles.subItems.size();
     }
     state.counters["lines"] = double(lines);
     reportPeak(state, peakOf(QStringLiteral("read")));
@@ -33,10 +41,10 @@ void BM_DraftRead(benchmark::State& state)
 void BM_QtParseOnly(benchmark::State& state)
 {
     const QByteArray bytes = fileBytes(input().path);
-    for (auto _ : state) {
-        const QJsonDocument document = QJsonDocument::fromJson(bytes);
-        benchmark::DoNotOptimize(document.isObject());
-    }
+    const auto parse = [&bytes] { return QJsonDocument::fromJson(bytes).isObject(); };
+    warmUp(parse);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse());
     reportPeak(state, peakOf(QStringLiteral("qtparse")));
 }
 
@@ -44,20 +52,19 @@ void BM_QtParseOnly(benchmark::State& state)
 // between the two is the draft's own work.
 void BM_QtReadAndParse(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const QJsonDocument document = QJsonDocument::fromJson(fileBytes(input().path));
-        benchmark::DoNotOptimize(document.isObject());
-    }
+    const auto readAndParse = [] { return QJsonDocument::fromJson(fileBytes(input().path)).isObject(); };
+    warmUp(readAndParse);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAndParse());
     reportPeak(state, peakOf(QStringLiteral("qtparse")));
 }
 
 QString pythonLoadScript()
 {
-    return pythonPrelude() + QStringLiteral("before = peak()\n"
-                                            "start = time.perf_counter()\n"
-                                            "with open(sys.argv[1], encoding='utf-8') as f:\n"
-                                            "    draft = json.load(f)\n"
-                                            "print(time.perf_counter() - start, peak() - before)\n");
+    return pythonPrelude() + QStringLiteral("def load():\n"
+                                            "    with open(sys.argv[1], encoding='utf-8') as f:\n"
+                                            "        json.load(f)\n"
+                                            "timed(load, peak())\n");
 }
 
 void BM_PythonJsonLoad(benchmark::State& state)
@@ -75,9 +82,10 @@ bool measurePeaks()
 
 } // namespace
 
-BENCHMARK(BM_DraftRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// The bare baselines run first, on an allocator that no draft read has used yet.
 BENCHMARK(BM_QtParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_QtReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DraftRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PythonJsonLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)

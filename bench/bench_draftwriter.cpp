@@ -62,11 +62,15 @@ bool prepare()
 void BM_DraftSave(benchmark::State& state)
 {
     DraftsInfo& entry = translatedEntry();
-    for (auto _ : state) {
-        state.PauseTiming();
-        // Every write is a first one: the original file, no earlier backups.
+    // Every write is a first one: the original file, no earlier backups.
+    const auto startAfresh = [] {
         removeBackups();
         copyOver(input().path, workCopy());
+    };
+    warmUp([&] { startAfresh(); entry.draft.saveDraft(entry.subtitles, TranslationBelow); }, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        startAfresh();
         state.ResumeTiming();
         if (!entry.draft.saveDraft(entry.subtitles, TranslationBelow)) {
             state.SkipWithError(qPrintable(entry.draft.errorString));
@@ -80,10 +84,14 @@ void BM_QtSerialiseAndWrite(benchmark::State& state)
 {
     const QJsonObject root = writtenObject();
     const QString target = QDir(workDir()).filePath(QStringLiteral("bare.json"));
-    for (auto _ : state) {
+    const auto write = [&] {
         QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0) {
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
+    };
+    warmUp(write, 1);
+    for (auto _ : state) {
+        if (!write()) {
             state.SkipWithError("write failed");
             return;
         }
@@ -96,8 +104,10 @@ void BM_QtSerialiseAndAtomicWrite(benchmark::State& state)
 {
     const QJsonObject root = writtenObject();
     const QString target = QDir(workDir()).filePath(QStringLiteral("bare.json"));
+    const auto write = [&] { return AtomicFileWriter::write(target, QJsonDocument(root).toJson(QJsonDocument::Indented)); };
+    warmUp(write, 1);
     for (auto _ : state) {
-        if (!AtomicFileWriter::write(target, QJsonDocument(root).toJson(QJsonDocument::Indented))) {
+        if (!write()) {
             state.SkipWithError("write failed");
             return;
         }
@@ -110,10 +120,10 @@ QString pythonDumpScript()
     return pythonPrelude() + QStringLiteral("before = peak()\n"
                                             "with open(sys.argv[1], encoding='utf-8') as f:\n"
                                             "    draft = json.load(f)\n"
-                                            "start = time.perf_counter()\n"
-                                            "with open(sys.argv[2], 'w', encoding='utf-8') as f:\n"
-                                            "    json.dump(draft, f, indent=4, ensure_ascii=False)\n"
-                                            "print(time.perf_counter() - start, peak() - before)\n");
+                                            "def dump():\n"
+                                            "    with open(sys.argv[2], 'w', encoding='utf-8') as f:\n"
+                                            "        json.dump(draft, f, indent=4, ensure_ascii=False)\n"
+                                            "timed(dump, before)\n");
 }
 
 QString pythonTarget()
@@ -130,6 +140,7 @@ void BM_PythonJsonDump(benchmark::State& state)
 bool measurePeaks()
 {
     QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 { QStringLiteral("--peak"), QStringLiteral("written"), input().path, writtenCopy() });
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
@@ -142,9 +153,10 @@ bool measurePeaks()
 
 } // namespace
 
-BENCHMARK(BM_DraftSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// The bare baselines run first, on an allocator that no draft write has used yet.
 BENCHMARK(BM_QtSerialiseAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_QtSerialiseAndAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DraftSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PythonJsonDump)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)
@@ -156,8 +168,16 @@ int main(int argc, char** argv)
              DraftsInfo entry = entryFor(workCopy());
              const bool ok = copyOver(arguments.value(0), workCopy()) && entry.readDraft();
              translateAll(entry);
-             return ok && entry.draft.saveDraft(entry.subtitles, TranslationBelow)
-                     && copyOver(workCopy(), arguments.value(1)) ? 0 : -1;
+             if (!ok || !entry.draft.saveDraft(entry.subtitles, TranslationBelow) || !copyOver(workCopy(), arguments.value(1)))
+                 return -1;
+             // The pieces written must be the bytes Qt's own serialisation gives.
+             QFile written(arguments.value(1));
+             const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+             if (QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Indented) != bytes) {
+                 QTextStream(stderr) << "the written draft differs from Qt's indented serialisation" << Qt::endl;
+                 return -1;
+             }
+             return 0;
          } },
         { QStringLiteral("save"), [](const QStringList& arguments) {
              bool ok = false;

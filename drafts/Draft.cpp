@@ -44,33 +44,17 @@ QString fileNameSafe(QString name)
     return name;
 }
 
-// The whole file, read as text so that line ends arrive as line feeds. Text mode costs a
-// pass over every byte, so a file without carriage returns, the usual case, is taken as
-// it is. False when the file cannot be opened.
-bool readAsText(const QString& path, QByteArray& bytes)
-{
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    if (!bytes.contains('\r'))
-        return true;
-    file.close();
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    bytes = file.readAll();
-    return true;
-}
-
 } // namespace
 
 bool Draft::readFile(QString path)
 {
-    QByteArray bytes;
-    if (!readAsText(path, bytes)) {
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         errorString = QStringLiteral("无法打开文件:") + path;
         return false;
     }
+    QByteArray bytes = file.readAll();
+    file.close();
     QJsonDocument document = QJsonDocument::fromJson(bytes);
     bytes.clear();
     if (document.isNull() || !document.isObject()) {
