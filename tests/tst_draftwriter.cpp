@@ -1,5 +1,6 @@
 #include "DraftTestFiles.h"
 #include "DraftsInfo.h"
+#include "FileSizeLimit.h"
 #include "QuillcastTestMain.h"
 
 #include <QJsonArray>
@@ -10,11 +11,6 @@
 #include <QTemporaryDir>
 
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace DraftTestFiles;
 
@@ -124,31 +120,6 @@ bool permissionsApply()
     return stopped;
 }
 
-#ifdef Q_OS_UNIX
-// Lets no file grow past `bytes` while it lives, as a full disk would; permissions do not
-// stop root, this does.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved {};
-    void (*m_savedHandler)(int) = nullptr;
-};
-#endif
 
 } // namespace
 
