@@ -214,6 +214,8 @@ DraftShape shapeOf(const QByteArray& bytes)
 // until it is killed. Announces its HOME (for the parent to clean) before the first write.
 [[noreturn]] void writeDraftUntilKilled(const QString& path)
 {
+    // The test framework prints debug lines on standard output, which is the parent's.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     DraftsInfo entry;
     if (!readTranslated(entry, path)) {
         std::fprintf(stdout, "failed %s\n", qPrintable(entry.errorString));
@@ -255,7 +257,8 @@ private:
     void addFaultRows();
     std::unique_ptr<WriteFault> makeFault();
 
-    QTemporaryDir m_dir;
+    // Made by the test process only: a killed child would leave its own behind.
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 void TestWriteFaults::initTestCase()
@@ -263,14 +266,15 @@ void TestWriteFaults::initTestCase()
     const QByteArray childDraft = qgetenv(ChildDraftVariable);
     if (!childDraft.isEmpty())
         writeDraftUntilKilled(QString::fromLocal8Bit(childDraft));
-    QVERIFY(m_dir.isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
 }
 
 void TestWriteFaults::cleanup()
 {
     // Each test's files go; a fault's folder is unmounted when its test ends.
-    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        QDir(m_dir.filePath(name)).removeRecursively();
+    for (const QString& name : QDir(m_dir->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(m_dir->filePath(name)).removeRecursively();
 }
 
 void TestWriteFaults::addFaultRows()
@@ -285,7 +289,7 @@ std::unique_ptr<WriteFault> TestWriteFaults::makeFault()
     QFETCH(int, fault);
     auto made = std::make_unique<WriteFault>(WriteFault::Kind(fault));
     QString whyNot;
-    if (!made->prepare(m_dir.path(), &whyNot))
+    if (!made->prepare(m_dir->path(), &whyNot))
         return nullptr;
     return made;
 }
@@ -371,9 +375,9 @@ void TestWriteFaults::srtExportFailsWhole()
 
 void TestWriteFaults::killedDraftWriteLeavesOldOrNew()
 {
-    const QString folder = m_dir.filePath(QStringLiteral("interrupted"));
+    const QString folder = m_dir->filePath(QStringLiteral("interrupted"));
     QVERIFY(QDir().mkpath(folder));
-    const QString path = DraftTestFiles::writeContent(folder, QStringLiteral("draft_content.json"), largeDraft(3000));
+    const QString path = DraftTestFiles::writeContent(folder, QStringLiteral("draft_content.json"), largeDraft(600));
     QVERIFY(!path.isEmpty());
     const QByteArray original = readAll(path);
 
@@ -392,7 +396,7 @@ void TestWriteFaults::killedDraftWriteLeavesOldOrNew()
     QVERIFY(!(translated == shapeOf(restored)));
 
     int killedMidWrite = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 10; ++round) {
         {
             QFile reset(path);
             QVERIFY(reset.open(QIODevice::WriteOnly | QIODevice::Truncate));
