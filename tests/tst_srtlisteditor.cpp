@@ -413,6 +413,8 @@ void TestSrtListEditor::deleteFromTheRowsOwnButton()
     QCOMPARE(doc.subItems.size(), 2);
     QCOMPARE(doc.subItems.at(1).rawText, QStringLiteral("c"));
     checkRowsMatchDocument();
+    // The current row stays on its line, which moved up.
+    QCOMPARE(list->currentRow(), 1);
     flushDeletions();
     QVERIFY(!doomed);
     checkRowsMatchDocument();
