@@ -49,7 +49,9 @@ QString fileNameSafe(QString name)
 bool Draft::readFile(QString path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Binary on purpose: JSON reads CR as white space, so text mode's line-end
+    // translation would only cost time on a large draft.
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         errorString = QStringLiteral("无法打开文件:") + path;
         return false;
     }
