@@ -1,7 +1,9 @@
 // A draft index ("root_meta_info.json") read as the draft list reads it: one entry per
-// element of "all_draft_store".
+// element of "all_draft_store", and the texts of its row (the cover is left out: it is
+// read from a path).
 #include "DraftsInfo.h"
 #include "FuzzSupport.h"
+#include "JianyingDraftListCell.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         entry.setFromJson(element.toObject());
         if (entry.isRead || !entry.subtitles.subItems.isEmpty())
             fuzz::fail("an index entry is born read");
+        if (formatSize(entry.draft_timeline_materials_size).isEmpty()
+            || formatDuration(entry.tm_duration).size() != 8)
+            fuzz::fail("a row's size or length text is not whole");
+        (void)formatTimestamp(entry.tm_draft_modified);
         drafts.append(entry);
     }
     if (drafts.size() != store.size())

@@ -7,7 +7,8 @@
 #   scripts/fuzz.sh [seconds per target, default 60]
 #
 # QUILLCAST_FUZZ_BUILD names the build folder (default build-fuzz); the corpus grown by
-# earlier runs stays in <build>/corpus/ and is used again.
+# earlier runs stays in <build>/corpus/ and is used again. QUILLCAST_JOBS limits the
+# build's parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -16,7 +17,7 @@ scripts/deps.sh
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DQUILLCAST_BUILD_FUZZ=ON -DQUILLCAST_BUILD_TESTS=OFF -DQUILLCAST_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${QUILLCAST_JOBS:-$(nproc)}"
 
 fixtures=tests/fixtures
 # target | dictionary | seed files
@@ -46,7 +47,7 @@ for entry in "${targets[@]}"; do
         tail -n 60 "$build/$target.log"
         failed+=("$target")
     else
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$build/$target.log" || true
+        grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$build/$target.log" || true
     fi
 done
 
