@@ -4,11 +4,13 @@
 #include "ui_JianyingDraftListCell.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,8 +34,10 @@ JianyingDraftListCell::JianyingDraftListCell(const DraftsInfo* entry, QWidget* p
 {
     ui->setupUi(this);
 
-    // A 60 x 60 window on the middle of the thumbnail.
-    ui->image_label->setPixmap(coverThumbnail(entry->draft_cover));
+    // A 60 x 60 window on the middle of the thumbnail, filled when first painted.
+    m_coverPath = entry->draft_cover;
+    ui->image_label->setPixmap(QPixmap());
+    ui->image_label->installEventFilter(this);
     ui->image_label->setAlignment(Qt::AlignCenter);
     ui->image_label->setFixedSize(kCoverArea, kCoverArea);
     ui->image_label->setScaledContents(false);
@@ -47,6 +51,16 @@ JianyingDraftListCell::JianyingDraftListCell(const DraftsInfo* entry, QWidget* p
 JianyingDraftListCell::~JianyingDraftListCell()
 {
     delete ui;
+}
+
+bool JianyingDraftListCell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->image_label && event->type() == QEvent::Paint) {
+        ui->image_label->removeEventFilter(this);
+        // Set before the label paints, so this very paint shows the cover.
+        ui->image_label->setPixmap(coverThumbnail(std::exchange(m_coverPath, QString())));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QPixmap JianyingDraftListCell::coverThumbnail(const QString& path)

@@ -13,6 +13,8 @@ class JianyingDraftListCell;
 
 // One row of the draft list: the draft's cover, name, size, length and date of last
 // change. It copies what it shows when it is built and keeps no pointer to its entry.
+// The cover is decoded when the row is first painted: of a list of hundreds of drafts,
+// only the rows that come into view pay for their picture.
 class JianyingDraftListCell : public QWidget
 {
     Q_OBJECT
@@ -24,8 +26,12 @@ public:
     // file cannot be loaded as an image.
     static QPixmap coverThumbnail(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Ui::JianyingDraftListCell* ui;
+    QString m_coverPath; // the cover to show at the first paint
 };
 
 // The texts of a row's labels.

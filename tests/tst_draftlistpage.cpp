@@ -268,11 +268,12 @@ void TstDraftListPage::coverThumbnail()
     auto* image = cell.findChild<QLabel*>("image_label");
     QCOMPARE(image->size(), QSize(60, 60));
     QCOMPARE(image->text(), QString());
+    // Painted, as when the row comes into view.
+    const QImage shown = image->grab().toImage();
     QCOMPARE(image->pixmap().size(), thumbnail.isValid() ? thumbnail : QSize(0, 0));
     if (thumbnail.isValid()) {
         // The label shows the middle of the thumbnail: red, where the ends of its longer
         // side are green.
-        const QImage shown = image->grab().toImage();
         const bool landscape = thumbnail.width() >= thumbnail.height();
         QVERIFY(isRed(shown.pixel(landscape ? QPoint(2, 30) : QPoint(30, 2))));
         QVERIFY(isRed(shown.pixel(landscape ? QPoint(57, 30) : QPoint(30, 57))));
@@ -293,9 +294,17 @@ void TstDraftListPage::rowShowsEntry()
 
 void TstDraftListPage::listsDraftsInIndexOrder()
 {
+    const QString cover = makeCover(m_out.path(), { 1920, 1080 }, "JPG");
+    const QJsonArray entries { DraftIndexFiles::installDraft(kJianying, "First"),
+                               DraftIndexFiles::installDraft(kJianying, "Second", DraftIndexFiles::pageFixture(), cover),
+                               DraftIndexFiles::installDraft(kJianying, "Third") };
+    QVERIFY(DraftIndexFiles::writeIndex(kJianying, entries));
     SubtitlesTrQWidget page;
     page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
     QListWidget* list = listOf(page);
+    // A row in view shows its cover.
+    QTRY_COMPARE(list->itemWidget(list->item(1))->findChild<QLabel*>("image_label")->pixmap().size(), QSize(120, 67));
     QCOMPARE(rowNames(page), (QStringList { "First", "Second", "Third" }));
     QCOMPARE(entryNames(page), rowNames(page));
     QCOMPARE(list->currentRow(), 0);
