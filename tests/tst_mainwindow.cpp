@@ -237,8 +237,13 @@ void TstMainWindow::sideButtonsAreFixedSize()
 void TstMainWindow::homePageShowsVersion()
 {
     QTest::mouseClick(button("home_toolButton"), Qt::LeftButton);
-    QCOMPARE(m_window->findChild<QWidget*>("home_Whm")->findChild<QLabel*>("version_label")->text(), QString("1.0"));
+    QWidget* home = m_window->findChild<QWidget*>("home_Whm");
+    QCOMPARE(home->findChild<QLabel*>("version_label")->text(), QString("1.0"));
     QCOMPARE(m_window->windowTitle(), QString("主页"));
+    // The application image sits in the middle of the page, not against its left edge.
+    const QRect image = home->findChild<QLabel*>("label_5")->geometry();
+    QVERIFY(image.width() <= 72 && image.height() <= 72);
+    QVERIFY2(qAbs(image.center().x() - home->rect().center().x()) <= 1, qPrintable(QString::number(image.x())));
 }
 
 void TstMainWindow::pageStackOrder()
