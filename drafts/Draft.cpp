@@ -49,14 +49,16 @@ QString fileNameSafe(QString name)
 bool Draft::readFile(QString path)
 {
     QFile file(path);
-    // Binary on purpose: JSON reads CR as white space, so text mode's line-end
-    // translation would only cost time on a large draft.
+    // Read in binary and drop carriage returns only when there are any: the same bytes
+    // as text mode gives, without its character-by-character pass over a large draft.
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         errorString = QStringLiteral("无法打开文件:") + path;
         return false;
     }
     QByteArray bytes = file.readAll();
     file.close();
+    if (bytes.contains('\r'))
+        bytes.removeIf([](char c) { return c == '\r'; });
     QJsonDocument document = QJsonDocument::fromJson(bytes);
     bytes.clear();
     if (document.isNull() || !document.isObject()) {
