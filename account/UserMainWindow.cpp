@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 UserMainWindow::UserMainWindow(QWidget* parent)
     : QWidget(parent)
@@ -134,6 +135,13 @@ void UserMainWindow::onNetError403(const QString& errorMessage)
 
 void UserMainWindow::onUserInfoFailure(const QString& /*errorMessage*/)
 {
+    // Closing the log-in dialog while the module counts as logged in asks for the user
+    // information again. Without a usable token (a log-in reply that carried none) that
+    // ask is refused at once and lands here again: box and dialog would come back for as
+    // long as the user closes them. The user has just closed the dialog; once is enough.
+    if (m_offeringLogIn)
+        return;
+    const QScopedValueRollback<bool> offering(m_offeringLogIn, true);
     // The module's text is not for the user (a single space when no token is held).
     QMessageBox::warning(this, tr("获取信息失败"), tr("需要重新登录才能继续"), QMessageBox::Ok);
     toLoginWindow();

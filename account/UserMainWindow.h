@@ -46,4 +46,6 @@ private:
     LoginWindow m_loginWindow;
     RegisterWndow m_registerWindow;
     QProgressIndicator* m_progress = nullptr;
+    // Set while the "获取信息失败" box and the log-in dialog after it run.
+    bool m_offeringLogIn = false;
 };

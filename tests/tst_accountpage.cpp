@@ -337,17 +337,27 @@ void TstAccountPage::translationTransportErrorShowsNetworkBox()
 
 void TstAccountPage::userInfoFailureHidesItsMessageAndOffersLogIn_data()
 {
-    QTest::addColumn<bool>("loggedIn");
-    QTest::newRow("server refusal") << true;
-    QTest::newRow("no token held") << false;
+    QTest::addColumn<QString>("state");
+    QTest::newRow("server refusal") << "logged in";
+    QTest::newRow("no token held") << "logged out";
+    // The dialog closed, the page asks again, the empty token is refused at once: the
+    // box must not come back.
+    QTest::newRow("logged in without a token") << "logged in without a token";
 }
 
 void TstAccountPage::userInfoFailureHidesItsMessageAndOffersLogIn()
 {
-    QFETCH(bool, loggedIn);
-    if (loggedIn) {
+    QFETCH(QString, state);
+    if (state == "logged in") {
         logIn();
         m_server.answerWith(LocalApiServer::UserInfoPath, 200, R"({"code":42,"msg":"internal reason"})", "application/json", 1);
+    } else if (state == "logged in without a token") {
+        logOut();
+        m_server.answerWith(LocalApiServer::LoginPath, 200, R"({"code":0})", "application/json", 1);
+        QSignalSpy loggedIn(m_module, &UserModule::loginSuccess);
+        m_module->login("someone@account.example", "secret");
+        QVERIFY(loggedIn.wait());
+        QVERIFY(m_module->isLoggedIn());
     } else {
         logOut();
     }

@@ -1,0 +1,278 @@
+// The web API client under a misbehaving server, with the whole application connected:
+// a thousand requests of every kind (the account requests, the points history and
+// translations, direct and through both translation pages) meet random delays, dropped
+// connections, HTTP 500 and 403, HTML pages, truncated JSON and replies of the wrong
+// shape, while every box and dialog that the pages raise is answered. Nothing may crash
+// or leak (this test runs with leak detection in the sanitizer build), every translation
+// request gets exactly one translationCompleted, and every spinner is hidden at the end.
+#include "QuillcastTestMain.h"
+
+#include "CaptionEditVC.h"
+#include "DraftIndexFiles.h"
+#include "LocalApiServer.h"
+#include "MainWindow.h"
+#include "ModalDriver.h"
+#include "QProgressIndicator.h"
+#include "SubtitlesTrQWidget.h"
+#include "ToTranslationVC.h"
+#include "UserModule.h"
+
+#include <QJsonArray>
+#include <QMap>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+namespace {
+
+const QString Email = QStringLiteral("load@quillcast.example");
+const QString Password = QStringLiteral("load-password-1");
+
+enum Kind {
+    LogIn,
+    RegisterCode,
+    Register,
+    UserInfo,
+    TokenRefresh,
+    Points,
+    PointsHistory,
+    Translation,
+    SrtPageTranslation,
+    DraftPageTranslation,
+    KindCount
+};
+
+const char* pathOf(Kind kind)
+{
+    switch (kind) {
+    case LogIn: return LocalApiServer::LoginPath;
+    case RegisterCode: return LocalApiServer::RegisterCodePath;
+    case Register: return LocalApiServer::RegisterPath;
+    case UserInfo: return LocalApiServer::UserInfoPath;
+    case TokenRefresh: return LocalApiServer::TokenRefreshPath;
+    case Points: return LocalApiServer::PointPath;
+    case PointsHistory: return LocalApiServer::PointLogPath;
+    default: return LocalApiServer::TranslationPath;
+    }
+}
+
+// What the server does with the next request to a path.
+enum Fault { Normal, DropConnection, Http500, Http403, HtmlPage, TruncatedJson, NotAnObject, MissingCode, FaultCount };
+
+// Answers every box and dialog: a translation's confirmation goes ahead, everything else
+// is closed as Escape closes it (no, cancel, or the only button).
+void answerLikeAHurriedUser(QWidget* modal)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("去翻译")) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QTest::keyClick(modal, Qt::Key_Escape);
+}
+
+} // namespace
+
+class TestWebApiLoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void thousandRequestsAgainstAMisbehavingServer();
+
+private:
+    void setFault(QRandomGenerator& random, Kind kind);
+    void send(Kind kind);
+    // Waits until the server has had no request for `quietMs` with no box or dialog open;
+    // false when that does not happen within two minutes.
+    bool settle(int quietMs);
+
+    LocalApiServer m_server;
+    UserModule* m_module = nullptr;
+    MainWindow* m_window = nullptr;
+};
+
+void TestWebApiLoad::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    UserModule::setWebRootUrl(m_server.rootUrl());
+    m_server.createUser(Email, Password, QStringLiteral("loader"), 1'000'000);
+    MyUserModule_obj = UserModule::instance();
+    m_module = MyUserModule_obj;
+    QSignalSpy loggedIn(m_module, &UserModule::loginSuccess);
+    m_module->login(Email, Password);
+    QVERIFY(loggedIn.wait(10000));
+
+    // One draft in the Jianying index, so that the draft page has lines to translate.
+    const QJsonObject entry = DraftIndexFiles::installDraft(QStringLiteral("JianyingPro"), QStringLiteral("Trip"));
+    QVERIFY(DraftIndexFiles::writeIndex(QStringLiteral("JianyingPro"), QJsonArray { entry }));
+}
+
+void TestWebApiLoad::setFault(QRandomGenerator& random, Kind kind)
+{
+    const QString path = QString::fromLatin1(pathOf(kind));
+    // Half the requests wait a while: replies then come back out of order.
+    m_server.setDelay(random.bounded(2) ? random.bounded(1, 120) : 0, path);
+    switch (Fault(random.bounded(int(FaultCount)))) {
+    case Normal:
+        m_server.misbehave(LocalApiServer::Misbehaviour::None, path);
+        break;
+    case DropConnection:
+        m_server.misbehave(LocalApiServer::Misbehaviour::DropConnection, path, 1);
+        break;
+    case Http500:
+        m_server.misbehave(LocalApiServer::Misbehaviour::Http500, path, 1);
+        break;
+    case Http403:
+        m_server.misbehave(LocalApiServer::Misbehaviour::Http403, path, 1);
+        break;
+    case HtmlPage:
+        m_server.misbehave(LocalApiServer::Misbehaviour::HtmlPage, path, 1);
+        break;
+    case TruncatedJson:
+        m_server.answerWith(path, 200, R"({"code":0,"msg":"","token":"abc","data":{"balance":12,"translated_text":{"0":"x)",
+                            "application/json", 1);
+        break;
+    case NotAnObject:
+        m_server.misbehave(LocalApiServer::Misbehaviour::NotAnObject, path, 1);
+        break;
+    case MissingCode:
+        m_server.misbehave(LocalApiServer::Misbehaviour::MissingCode, path, 1);
+        break;
+    case FaultCount:
+        break;
+    }
+}
+
+void TestWebApiLoad::send(Kind kind)
+{
+    switch (kind) {
+    case LogIn:
+        m_module->login(Email, Password);
+        break;
+    case RegisterCode:
+        m_module->getRegisterCode(QStringLiteral("newcomer"), QStringLiteral("newcomer@quillcast.example"));
+        break;
+    case Register:
+        m_module->emailRegister(QStringLiteral("newcomer"), QStringLiteral("newcomer@quillcast.example"),
+                                QStringLiteral("123456"), QStringLiteral("new-password-1"), QString());
+        break;
+    case UserInfo:
+        m_module->getWebUserInfo();
+        break;
+    case TokenRefresh:
+        m_module->postTokenRefresh();
+        break;
+    case Points:
+        m_module->getWebPoint();
+        break;
+    case PointsHistory:
+        m_module->getWebPointLog(QString());
+        break;
+    case Translation:
+        m_module->toTranslation(QStringLiteral("mysrt"), QStringLiteral("auto"), QStringLiteral("en"),
+                                QJsonObject { { QStringLiteral("0"), QStringLiteral("Hello") } });
+        break;
+    case SrtPageTranslation:
+        // Ignored by the page while its last request is under way.
+        m_window->findChild<CaptionEditVC*>()->findChild<QPushButton*>("to_WebTranslation_pushButton")->click();
+        break;
+    case DraftPageTranslation:
+        m_window->findChild<ToTranslationVC*>()->findChild<QPushButton*>("to_WebTranslation_pushButton")->click();
+        break;
+    case KindCount:
+        break;
+    }
+}
+
+bool TestWebApiLoad::settle(int quietMs)
+{
+    int count = m_server.requestCount();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < quietMs) {
+        if (total.elapsed() > 120000)
+            return false;
+        QTest::qWait(50);
+        if (m_server.requestCount() != count || QApplication::activeModalWidget()) {
+            count = m_server.requestCount();
+            quiet.restart();
+        }
+    }
+    return true;
+}
+
+void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
+{
+    MainWindow window;
+    m_window = &window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The SRT page with the lines of a file, the draft page with the draft's lines.
+    ModalDriver driver;
+    auto* srtPage = window.findChild<CaptionEditVC*>();
+    QVERIFY(srtPage);
+    driver.chooseFile(QStringLiteral(QUILLCAST_FIXTURES_DIR "/srtpage/sample.srt"));
+    QTest::mouseClick(srtPage->findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(srtPage->document()->subItems.size(), 3);
+    auto* draftList = window.findChild<SubtitlesTrQWidget*>();
+    QVERIFY(draftList);
+    QCOMPARE(draftList->draftEntries().size(), 1);
+    draftList->toTranslationVC(0);
+    auto* draftPage = window.findChild<ToTranslationVC*>();
+    QVERIFY(draftPage);
+    QVERIFY(!draftPage->draftEntry()->subtitles.subItems.isEmpty());
+
+    // Every translation request's identity, and how often translationCompleted answered it.
+    QMap<UserModule::TranslationId, int> answers;
+    connect(m_module, &UserModule::translationCompleted, this,
+            [&answers, this] { ++answers[m_module->currentTranslationId()]; });
+    const UserModule::TranslationId firstId = m_module->nextTranslationId();
+
+    // Whatever box or dialog comes up is answered, as long as the test runs.
+    QTimer topUp;
+    connect(&topUp, &QTimer::timeout, &driver, [&driver] {
+        while (driver.pending() < 4)
+            driver.answer(answerLikeAHurriedUser);
+    });
+    topUp.start(5);
+
+    QRandomGenerator random(22);
+    int sent[KindCount] = {};
+    for (int i = 0; i < 1000; ++i) {
+        const Kind kind = Kind(random.bounded(int(KindCount)));
+        setFault(random, kind);
+        send(kind);
+        ++sent[kind];
+        QTest::qWait(random.bounded(4));
+    }
+
+    m_server.behave();
+    QVERIFY(settle(2000));
+    topUp.stop();
+
+    const UserModule::TranslationId nextId = m_module->nextTranslationId();
+    qInfo("%d requests reached the server, %d translation requests, %d boxes and dialogs answered",
+          m_server.requestCount(), int(nextId - firstId), int(driver.seen.size()));
+    QVERIFY(nextId > firstId);
+    for (UserModule::TranslationId id = firstId; id < nextId; ++id)
+        QVERIFY2(answers.value(id) == 1, qPrintable(QStringLiteral("translation %1 answered %2 times").arg(id).arg(answers.value(id))));
+    QCOMPARE(answers.size(), int(nextId - firstId));
+    for (QProgressIndicator* spinner : window.findChildren<QProgressIndicator*>())
+        QVERIFY2(spinner->isHidden(), qPrintable(spinner->parentWidget()->objectName() + " still spins"));
+    for (int kind = 0; kind < KindCount; ++kind)
+        QVERIFY2(sent[kind] > 50, "every kind of request was sent");
+    // Requests refused for want of a token (after a log-in reply without one) never go out.
+    QVERIFY(m_server.requestCount() > 400);
+    m_window = nullptr;
+}
+
+QUILLCAST_TEST_MAIN(TestWebApiLoad)
+#include "tst_webapiload.moc"
