@@ -230,7 +230,7 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
         const QJsonObject texts = data.value(QStringLiteral("translated_text")).toObject();
         if (m_document) {
             m_document->setTranslationText_fromWeb(language, texts);
-            qDebug() << (QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象")) << static_cast<void*>(m_document);
+            qDebug().noquote() << QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象") << static_cast<void*>(m_document);
         }
         reloadList();
         showNotice(QStringLiteral("翻译成功") + errorMessage);
