@@ -20,9 +20,9 @@ constexpr int kReloadDelayMs = 300;
 QString editorFolder(int source)
 {
     switch (source) {
-    case JianyingPro:
+    case SubtitlesTrQWidget::JianyingPro:
         return QStringLiteral("JianyingPro");
-    case CapCut:
+    case SubtitlesTrQWidget::CapCut:
         return QStringLiteral("CapCut");
     default:
         return QString();

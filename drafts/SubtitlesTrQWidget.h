@@ -13,12 +13,6 @@ namespace Ui {
 class SubtitlesTrQWidget;
 }
 
-// Which editor's drafts the list shows.
-enum DraftSource {
-    JianyingPro = 0,
-    CapCut = 1,
-};
-
 // The first page of the draft road: lists the drafts of the Jianying or CapCut editor,
 // one row per entry of the editor's draft index, and opens a draft in a translation page
 // of its own, shown in place of the list until that page returns.
@@ -26,6 +20,12 @@ class SubtitlesTrQWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Which editor's drafts the list shows.
+    enum DraftSource {
+        JianyingPro = 0,
+        CapCut = 1,
+    };
+
     explicit SubtitlesTrQWidget(QWidget* parent = nullptr);
     ~SubtitlesTrQWidget() override;
 
