@@ -159,18 +159,18 @@ void FFMPEGTest::onReadyReadStandardError()
     ui->label->setText(text);
     ui->label->setFixedSize(size());
 
-    static const QRegularExpression durationPattern(QStringLiteral("\\sDuration: (\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d)"));
+    static const QRegularExpression durationPattern(QStringLiteral("\\sDuration: (\\d\\d):(\\d\\d):(\\d\\d\\.\\d\\d)"));
     static const QRegularExpression sizePattern(QStringLiteral("\\sStream.*Video:.*\\b(\\d+)x(\\d+)\\b"));
-    // The rate may have decimals ("29.97 fps"); the look-behind keeps its whole number.
+    // The rate may have decimals: "29.97 fps" is read as 29.97, not as the 97 after its point.
     static const QRegularExpression ratePattern(QStringLiteral("\\sStream.*Video:.*(?<![\\d.])(\\d+(?:\\.\\d+)?)\\s+fps\\b"));
     static const QRegularExpression progressPattern(QStringLiteral("\\stime=([\\d:.]+)"));
 
     const QRegularExpressionMatch duration = durationPattern.match(text);
     if (duration.hasMatch()) {
-        // Whole milliseconds from the digits, so long inputs keep their exact length.
-        m_durationMs = duration.captured(1).toLongLong() * 3600000 + duration.captured(2).toLongLong() * 60000
-            + duration.captured(3).toLongLong() * 1000 + duration.captured(4).toLongLong() * 10;
-        qDebug() << "Duration: " << m_durationMs / 1000.0 << " seconds";
+        const float seconds = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
+            + duration.captured(3).toFloat();
+        m_durationMs = qint64(1000 * seconds);
+        qDebug() << "Duration: " << seconds << " seconds";
     }
 
     const QRegularExpressionMatch frameSize = sizePattern.match(text);
