@@ -5,6 +5,7 @@
 #include "DraftTestFiles.h"
 #include "JianyingDraftListCell.h"
 #include "LocalApiServer.h"
+#include "TestAccount.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "SubtitlesTrQWidget.h"
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -26,8 +26,6 @@ using namespace DraftPageSteps;
 
 namespace {
 
-const QString kEmail = QStringLiteral("list@quillcast.example");
-const QString kPassword = QStringLiteral("secret-pass");
 const QString kJianying = QStringLiteral("JianyingPro");
 const QString kCapCut = QStringLiteral("CapCut");
 
@@ -145,26 +143,22 @@ private slots:
     void wholeDraftRoadFromMainWindow();
 
 private:
-    void logIn();
 
-    LocalApiServer m_server;
+    TestAccount m_account { QStringLiteral("list@quillcast.example"), QStringLiteral("secret-pass") };
     ModalDriver* m_driver = nullptr;
     QTemporaryDir m_out;
 };
 
 void TstDraftListPage::initTestCase()
 {
-    QVERIFY(m_server.start());
-    UserModule::setWebRootUrl(m_server.rootUrl());
-    m_server.createUser(kEmail, kPassword, "list-user", 1000);
-    MyUserModule_obj = UserModule::instance();
+    QVERIFY(m_account.start());
 }
 
 void TstDraftListPage::init()
 {
-    m_server.clearRequests();
+    m_account.server.clearRequests();
     m_driver = new ModalDriver(this);
-    logIn();
+    QVERIFY(m_account.logIn());
     QVERIFY(installIndex(kJianying, { "First", "Second", "Third" }));
     QVERIFY(installIndex(kCapCut, { "Cap one", "Cap two" }));
 }
@@ -174,16 +168,6 @@ void TstDraftListPage::cleanup()
     QCOMPARE(m_driver->pending(), 0);
     delete m_driver;
     m_driver = nullptr;
-}
-
-void TstDraftListPage::logIn()
-{
-    UserModule* module = UserModule::instance();
-    if (module->isLoggedIn())
-        return;
-    QSignalSpy success(module, &UserModule::loginSuccess);
-    module->login(kEmail, kPassword);
-    QVERIFY(success.wait(5000));
 }
 
 void TstDraftListPage::formatSize_data()
@@ -451,7 +435,7 @@ void TstDraftListPage::doubleClickOpensEntryAndReturnDeletesPage()
     QVERIFY(again);
     QCOMPARE(again->draftEntry(), &page.draftEntries()[2]);
     QCOMPARE(rowTexts(again).first(), QString("Hello | [en] Hello"));
-    QCOMPARE(m_server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
+    QCOMPARE(m_account.server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
     QCOMPARE(m_driver->seen.size(), 2); // the two boxes of the translation, nothing on reopening
 }
 

@@ -6,6 +6,7 @@
 #include "DraftsInfo.h"
 #include "FileSizeLimit.h"
 #include "LocalApiServer.h"
+#include "TestAccount.h"
 #include "ModalDriver.h"
 #include "MyTranslate_Language.h"
 #include "SRTCustomItem.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QToolButton>
 
 #include <memory>
@@ -30,8 +30,6 @@ using namespace DraftPageSteps;
 
 namespace {
 
-const QString kEmail = QStringLiteral("drafts@quillcast.example");
-const QString kPassword = QStringLiteral("secret-pass");
 const QString kEditor = QStringLiteral("JianyingPro");
 
 // The fixture draft has 4 tracks (2 of them source text tracks) and 5 text materials.
@@ -90,30 +88,26 @@ private slots:
     void translateBeforeBindingShowsError();
 
 private:
-    void logIn();
     // A fresh copy of the fixture draft, read as the list page would read it.
     std::unique_ptr<DraftsInfo> readEntry(const QString& name = QStringLiteral("Trip"));
 
-    LocalApiServer m_server;
+    TestAccount m_account { QStringLiteral("drafts@quillcast.example"), QStringLiteral("secret-pass") };
     ModalDriver* m_driver = nullptr;
     QTemporaryDir m_out;
 };
 
 void TstDraftTranslationPage::initTestCase()
 {
-    QVERIFY(m_server.start());
-    UserModule::setWebRootUrl(m_server.rootUrl());
-    m_server.createUser(kEmail, kPassword, "draft-user", 1000);
-    MyUserModule_obj = UserModule::instance();
+    QVERIFY(m_account.start());
 }
 
 void TstDraftTranslationPage::init()
 {
-    m_server.behave();
-    m_server.setBalance(kEmail, 1000);
-    m_server.clearRequests();
+    m_account.server.behave();
+    m_account.server.setBalance(m_account.email, 1000);
+    m_account.server.clearRequests();
     m_driver = new ModalDriver(this);
-    logIn();
+    QVERIFY(m_account.logIn());
 }
 
 void TstDraftTranslationPage::cleanup()
@@ -121,16 +115,6 @@ void TstDraftTranslationPage::cleanup()
     QCOMPARE(m_driver->pending(), 0);
     delete m_driver;
     m_driver = nullptr;
-}
-
-void TstDraftTranslationPage::logIn()
-{
-    UserModule* module = UserModule::instance();
-    if (module->isLoggedIn())
-        return;
-    QSignalSpy success(module, &UserModule::loginSuccess);
-    module->login(kEmail, kPassword);
-    QVERIFY(success.wait(5000));
 }
 
 std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readEntry(const QString& name)
@@ -369,7 +353,7 @@ void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()
         QVERIFY(translate(&page, *m_driver));
         page.findChild<QComboBox*>("raw_tr_comboBox")->setCurrentIndex(2); // "en"
     }
-    QCOMPARE(m_server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
+    QCOMPARE(m_account.server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
 
     ToTranslationVC again;
     again.setDraft(entry.get());
@@ -379,7 +363,7 @@ void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()
                             "Bye | [en] Bye" }));
     QCOMPARE(again.findChild<QComboBox*>("raw_tr_comboBox")->currentData().value<Al_Language>().code, QString("en"));
     QTest::qWait(50);
-    QCOMPARE(m_server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
+    QCOMPARE(m_account.server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
 }
 
 void TstDraftTranslationPage::exportThroughMoreMenu()
