@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStackedWidget>
 
 namespace {
 
@@ -39,6 +40,9 @@ enum Kind {
     Translation,
     SrtPageTranslation,
     DraftPageTranslation,
+    // Not requests themselves: what a user does meanwhile, which makes pages ask or go.
+    SwitchPage,
+    ReopenDraft,
     KindCount
 };
 
@@ -52,7 +56,10 @@ const char* pathOf(Kind kind)
     case TokenRefresh: return LocalApiServer::TokenRefreshPath;
     case Points: return LocalApiServer::PointPath;
     case PointsHistory: return LocalApiServer::PointLogPath;
-    default: return LocalApiServer::TranslationPath;
+    case Translation:
+    case SrtPageTranslation:
+    case DraftPageTranslation: return LocalApiServer::TranslationPath;
+    default: return nullptr;
     }
 }
 
@@ -85,7 +92,8 @@ private slots:
 
 private:
     void setFault(QRandomGenerator& random, Kind kind);
-    void send(Kind kind);
+    void send(QRandomGenerator& random, Kind kind);
+    ToTranslationVC* draftPage() const;
     // Waits until the server has had no request for `quietMs` with no box or dialog open;
     // false when that does not happen within two minutes.
     bool settle(int quietMs);
@@ -113,6 +121,8 @@ void TestWebApiLoad::initTestCase()
 
 void TestWebApiLoad::setFault(QRandomGenerator& random, Kind kind)
 {
+    if (!pathOf(kind))
+        return;
     const QString path = QString::fromLatin1(pathOf(kind));
     // Half the requests wait a while: replies then come back out of order.
     m_server.setDelay(random.bounded(2) ? random.bounded(1, 120) : 0, path);
@@ -147,7 +157,13 @@ void TestWebApiLoad::setFault(QRandomGenerator& random, Kind kind)
     }
 }
 
-void TestWebApiLoad::send(Kind kind)
+ToTranslationVC* TestWebApiLoad::draftPage() const
+{
+    auto* pages = m_window->findChild<SubtitlesTrQWidget*>()->findChild<QStackedWidget*>("stackedWidget");
+    return qobject_cast<ToTranslationVC*>(pages->currentWidget());
+}
+
+void TestWebApiLoad::send(QRandomGenerator& random, Kind kind)
 {
     switch (kind) {
     case LogIn:
@@ -181,7 +197,21 @@ void TestWebApiLoad::send(Kind kind)
         m_window->findChild<CaptionEditVC*>()->findChild<QPushButton*>("to_WebTranslation_pushButton")->click();
         break;
     case DraftPageTranslation:
-        m_window->findChild<ToTranslationVC*>()->findChild<QPushButton*>("to_WebTranslation_pushButton")->click();
+        draftPage()->findChild<QPushButton*>("to_WebTranslation_pushButton")->click();
+        break;
+    case SwitchPage:
+        // The account page's points tab asks for the balance and history as it shows.
+        switch (random.bounded(4)) {
+        case 0: m_window->toUserWnd(); break;
+        case 1: m_window->toSubtitlestr_Wnd(); break;
+        case 2: m_window->toSrtCaptionTrMainVC_Wnd(); break;
+        default: m_window->toHome_Wnd(); break;
+        }
+        break;
+    case ReopenDraft:
+        // The page goes, perhaps with its translation still under way, and a new one comes.
+        draftPage()->findChild<QPushButton*>("Return_list_pushButton")->click();
+        m_window->findChild<SubtitlesTrQWidget*>()->toTranslationVC(0);
         break;
     case KindCount:
         break;
@@ -226,9 +256,8 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     QVERIFY(draftList);
     QCOMPARE(draftList->draftEntries().size(), 1);
     draftList->toTranslationVC(0);
-    auto* draftPage = window.findChild<ToTranslationVC*>();
-    QVERIFY(draftPage);
-    QVERIFY(!draftPage->draftEntry()->subtitles.subItems.isEmpty());
+    QVERIFY(draftPage());
+    QVERIFY(!draftPage()->draftEntry()->subtitles.subItems.isEmpty());
 
     // Every translation request's identity, and how often translationCompleted answered it.
     QMap<UserModule::TranslationId, int> answers;
@@ -244,12 +273,25 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     });
     topUp.start(5);
 
+    // A log-in reply without a token (an HTML page, a truncated body) leaves the module
+    // logged in with nothing to send, and authenticated requests are then refused before
+    // they go out. The user logs in again, as a user would.
+    bool refusedForNoToken = false;
+    connect(m_module, &UserModule::getUserInfoFailure, this, [&refusedForNoToken](const QString& message) {
+        refusedForNoToken = refusedForNoToken || message == QLatin1String(" ");
+    });
+
     QRandomGenerator random(22);
     int sent[KindCount] = {};
     for (int i = 0; i < 1000; ++i) {
+        if (refusedForNoToken) {
+            refusedForNoToken = false;
+            m_server.misbehave(LocalApiServer::Misbehaviour::None, LocalApiServer::LoginPath);
+            send(random, LogIn);
+        }
         const Kind kind = Kind(random.bounded(int(KindCount)));
         setFault(random, kind);
-        send(kind);
+        send(random, kind);
         ++sent[kind];
         QTest::qWait(random.bounded(4));
     }
@@ -268,9 +310,8 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     for (QProgressIndicator* spinner : window.findChildren<QProgressIndicator*>())
         QVERIFY2(spinner->isHidden(), qPrintable(spinner->parentWidget()->objectName() + " still spins"));
     for (int kind = 0; kind < KindCount; ++kind)
-        QVERIFY2(sent[kind] > 50, "every kind of request was sent");
-    // Requests refused for want of a token (after a log-in reply without one) never go out.
-    QVERIFY(m_server.requestCount() > 400);
+        QVERIFY2(sent[kind] > 40, "every kind of request was sent");
+    QVERIFY(m_server.requestCount() > 600); // most went out: page clicks while waiting do not
     m_window = nullptr;
 }
 
