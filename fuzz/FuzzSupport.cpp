@@ -1,8 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "QuillcastTestMain.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -20,31 +21,12 @@ void dropMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
     }
 }
 
-QTemporaryDir& home()
-{
-    static QTemporaryDir dir(QDir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                                 .filePath(QStringLiteral("quillcast-fuzz-XXXXXX")));
-    return dir;
-}
-
 } // namespace
-
-void initialise()
-{
-    qInstallMessageHandler(dropMessage);
-    const QString root = home().path();
-    for (const char* sub : { "config", "data", "cache", "Videos" })
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    qputenv("HOME", root.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (root + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-}
 
 QString workFolder()
 {
-    return home().path();
+    static const quillcast_test::IsolatedHome home;
+    return home.path();
 }
 
 void fail(const char* what)
@@ -68,3 +50,12 @@ const QString& InputFile::write(const uint8_t* data, size_t size)
 }
 
 } // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler(fuzz::dropMessage);
+    if (QDir(QStringLiteral("/dev/shm")).exists())
+        qputenv("TMPDIR", "/dev/shm");
+    fuzz::workFolder(); // the isolated home, before any code under test runs
+    return 0;
+}

@@ -9,13 +9,13 @@
 // What the fuzz targets share: a quiet, isolated process and the input as a file.
 namespace fuzz {
 
-// Drops Qt's debug output (the readers log a line per odd input, which would swamp the
-// fuzzer) and points HOME and the XDG folders at a fresh folder, so that nothing the
-// code under test writes (settings, draft backups) lands in the user's home.
-// Call from LLVMFuzzerInitialize.
-void initialise();
+// Every target starts (in LLVMFuzzerInitialize, defined once for all of them) with Qt's
+// debug output dropped (the readers log a line per odd input, which would swamp the
+// fuzzer) and HOME and the XDG folders in a fresh folder, so that nothing the code under
+// test writes (settings, draft backups) lands in the user's home.
 
-// The fresh folder of initialise(), on a memory file system where there is one.
+// That fresh folder, on a memory file system where there is one (the draft writer
+// syncs every file it writes).
 QString workFolder();
 
 // Reports a broken invariant the way a sanitizer does: a line on stderr and abort(),

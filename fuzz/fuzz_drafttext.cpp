@@ -6,12 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString content = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -2,12 +2,6 @@
 #include "FuzzSupport.h"
 #include "MyTranslate_Language.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fuzz::InputFile input(QStringLiteral("al_language_info.json"));

@@ -19,17 +19,11 @@ protected:
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialise();
-    static NullBuffer nothing;
-    std::cout.rdbuf(&nothing);
-    std::cerr.rdbuf(&nothing);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static NullBuffer nothing;
+    static const bool quiet = (std::cout.rdbuf(&nothing), std::cerr.rdbuf(&nothing), true);
+    (void)quiet;
     static UpdateSiteServer site;
     if (!site.isRunning())
         fuzz::fail("the local web site does not run");

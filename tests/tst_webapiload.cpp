@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <iterator>
+
 namespace {
 
 const QString Email = QStringLiteral("load@quillcast.example");
@@ -63,8 +65,15 @@ const char* pathOf(Kind kind)
     }
 }
 
-// What the server does with the next request to a path.
-enum Fault { Normal, DropConnection, Http500, Http403, HtmlPage, TruncatedJson, NotAnObject, MissingCode, FaultCount };
+// What the server may do with the next request to a path, besides cutting its JSON reply
+// off in the middle.
+const LocalApiServer::Misbehaviour Misbehaviours[] = {
+    LocalApiServer::Misbehaviour::None,     LocalApiServer::Misbehaviour::DropConnection,
+    LocalApiServer::Misbehaviour::Http500,  LocalApiServer::Misbehaviour::Http403,
+    LocalApiServer::Misbehaviour::HtmlPage, LocalApiServer::Misbehaviour::NotAnObject,
+    LocalApiServer::Misbehaviour::MissingCode,
+};
+constexpr int MisbehaviourCount = int(std::size(Misbehaviours));
 
 // Answers every box and dialog: a translation's confirmation goes ahead, everything else
 // is closed as Escape closes it (no, cancel, or the only button).
@@ -126,35 +135,12 @@ void TestWebApiLoad::setFault(QRandomGenerator& random, Kind kind)
     const QString path = QString::fromLatin1(pathOf(kind));
     // Half the requests wait a while: replies then come back out of order.
     m_server.setDelay(random.bounded(2) ? random.bounded(1, 120) : 0, path);
-    switch (Fault(random.bounded(int(FaultCount)))) {
-    case Normal:
-        m_server.misbehave(LocalApiServer::Misbehaviour::None, path);
-        break;
-    case DropConnection:
-        m_server.misbehave(LocalApiServer::Misbehaviour::DropConnection, path, 1);
-        break;
-    case Http500:
-        m_server.misbehave(LocalApiServer::Misbehaviour::Http500, path, 1);
-        break;
-    case Http403:
-        m_server.misbehave(LocalApiServer::Misbehaviour::Http403, path, 1);
-        break;
-    case HtmlPage:
-        m_server.misbehave(LocalApiServer::Misbehaviour::HtmlPage, path, 1);
-        break;
-    case TruncatedJson:
+    const int fault = random.bounded(MisbehaviourCount + 1);
+    if (fault < MisbehaviourCount)
+        m_server.misbehave(Misbehaviours[fault], path, 1);
+    else
         m_server.answerWith(path, 200, R"({"code":0,"msg":"","token":"abc","data":{"balance":12,"translated_text":{"0":"x)",
                             "application/json", 1);
-        break;
-    case NotAnObject:
-        m_server.misbehave(LocalApiServer::Misbehaviour::NotAnObject, path, 1);
-        break;
-    case MissingCode:
-        m_server.misbehave(LocalApiServer::Misbehaviour::MissingCode, path, 1);
-        break;
-    case FaultCount:
-        break;
-    }
 }
 
 ToTranslationVC* TestWebApiLoad::draftPage() const
