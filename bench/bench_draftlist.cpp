@@ -14,6 +14,7 @@
 #include "DraftLibraryGenerator.h"
 #include "JianyingDraftListCell.h"
 #include "PeakMemory.h"
+#include "PaintWatcher.h"
 #include "SubtitlesTrQWidget.h"
 
 #include <QApplication>
@@ -39,21 +40,6 @@ QString& coverFolder()
     static QString folder;
     return folder;
 }
-
-class PaintWatcher : public QObject
-{
-public:
-    explicit PaintWatcher(QWidget* target) { target->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 void runEvents()
 {

@@ -12,6 +12,7 @@
 
 #include "My_video_subORC.h"
 #include "PeakMemory.h"
+#include "PaintWatcher.h"
 #include "SRTCustomItem.h"
 #include "SRTQListWidget.h"
 #include "SRT_QTextEdit.h"
@@ -26,22 +27,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Reports when a widget has been painted.
-class PaintWatcher : public QObject
-{
-public:
-    explicit PaintWatcher(QWidget* target) { target->installEventFilter(this); }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 // Runs events as the application's event loop would, deferred deletions included.
 void runEvents()

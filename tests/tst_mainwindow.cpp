@@ -1,6 +1,7 @@
 #include "QuillcastTestMain.h"
 
 #include "AppConstants.h"
+#include "DraftIndexFiles.h"
 #include "LocalApiServer.h"
 #include "MainWindow.h"
 #include "SignalRecorder.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QJsonArray>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -59,13 +61,7 @@ void TstMainWindow::initTestCase()
 {
     QCoreApplication::setApplicationVersion("1.0");
     // An empty draft index, so the draft list page opens without its warning box.
-    const QString index = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)
-        + "/JianyingPro/User Data/Projects/com.lveditor.draft/root_meta_info.json";
-    QVERIFY(QDir().mkpath(QFileInfo(index).path()));
-    QFile file(index);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"all_draft_store": []})");
-    file.close();
+    QVERIFY(DraftIndexFiles::writeIndex("JianyingPro", QJsonArray()));
     MyUserModule_obj = UserModule::instance(nullptr);
     QDesktopServices::setUrlHandler("https", &m_catcher, "open");
 

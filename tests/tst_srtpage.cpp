@@ -2,21 +2,23 @@
 
 #include "Al_Language.h"
 #include "CaptionEditVC.h"
+#include "DraftIndexFiles.h"
 #include "LocalApiServer.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "My_video_subORC.h"
 #include "QProgressIndicator.h"
-#include "SRTCustomItem.h"
-#include "SRTQListWidget.h"
 #include "SRT_QTextEdit.h"
+#include "SRTCustomItem.h"
+#include "TestAccount.h"
+#include "SRTQListWidget.h"
 #include "UserModule.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QToolButton>
 
@@ -68,30 +70,22 @@ private slots:
     void eachPageStoresOnlyItsOwnReply();
 
 private:
-    void logIn();
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
     void translate(CaptionEditVC& page);
     void exportAs(CaptionEditVC& page, const char* radioButton, const QString& path, bool answersBox = false);
     QStringList rowTexts(CaptionEditVC& page);
 
-    LocalApiServer m_server;
+    TestAccount m_account { kEmail, kPassword };
+    LocalApiServer& m_server = m_account.server;
     ModalDriver* m_driver = nullptr;
     QTemporaryDir m_out;
 };
 
 void TstSrtPage::initTestCase()
 {
-    QVERIFY(m_server.start());
-    UserModule::setWebRootUrl(m_server.rootUrl());
-    m_server.createUser(kEmail, kPassword, "srt-user", 1000);
-    MyUserModule_obj = UserModule::instance();
-    // An empty draft index, so the main window's draft page opens without its warning.
-    const QString index = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)
-        + "/JianyingPro/User Data/Projects/com.lveditor.draft/root_meta_info.json";
-    QVERIFY(QDir().mkpath(QFileInfo(index).path()));
-    QFile file(index);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(R"({"all_draft_store": []})");
+    QVERIFY(m_account.start(1000));
+    // An empty draft index, so the draft list page opens without its warning box.
+    QVERIFY(DraftIndexFiles::writeIndex("JianyingPro", QJsonArray()));
 }
 
 void TstSrtPage::init()
@@ -101,7 +95,7 @@ void TstSrtPage::init()
     m_server.setBalance(kEmail, 1000);
     m_server.clearRequests();
     m_driver = new ModalDriver(this);
-    logIn();
+    QVERIFY(m_account.logIn());
 }
 
 void TstSrtPage::cleanup()
@@ -109,16 +103,6 @@ void TstSrtPage::cleanup()
     QCOMPARE(m_driver->pending(), 0);
     delete m_driver;
     m_driver = nullptr;
-}
-
-void TstSrtPage::logIn()
-{
-    UserModule* module = UserModule::instance();
-    if (module->isLoggedIn())
-        return;
-    QSignalSpy success(module, &UserModule::loginSuccess);
-    module->login(kEmail, kPassword);
-    QVERIFY(success.wait(5000));
 }
 
 void TstSrtPage::importFile(CaptionEditVC& page, const QString& path, bool answersBox)
