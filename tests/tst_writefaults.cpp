@@ -4,6 +4,7 @@
 #include "CaptionEditVC.h"
 #include "DraftTestFiles.h"
 #include "DraftsInfo.h"
+#include "FileSizeLimit.h"
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
 
@@ -18,10 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <memory>
 #include <cstdio>
-#include <sys/resource.h>
+#include <memory>
+#include <optional>
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
 #endif
@@ -38,7 +38,7 @@ const QString TargetLanguage = QStringLiteral("en");
 class WriteFault
 {
 public:
-    enum Kind { FullFileSystem, FileSizeLimit };
+    enum Kind { FullFileSystem, SizeLimit };
 
     explicit WriteFault(Kind kind)
         : m_kind(kind)
@@ -62,7 +62,7 @@ public:
             *whyNot = QStringLiteral("cannot make ") + m_folder;
             return false;
         }
-        if (m_kind == FileSizeLimit)
+        if (m_kind == SizeLimit)
             return true;
 #ifdef Q_OS_LINUX
         // A file system of 256 KiB that the test can fill: needs the right to mount.
@@ -82,15 +82,10 @@ public:
     // byte more fits (the full file system).
     bool arm(qint64 largestFile)
     {
-        if (m_kind == FileSizeLimit) {
-            // A write past the limit then fails with EFBIG instead of killing the process.
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (::getrlimit(RLIMIT_FSIZE, &m_savedLimit) != 0)
-                return false;
-            rlimit limit = m_savedLimit;
-            limit.rlim_cur = rlim_t(largestFile);
-            m_armed = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-            return m_armed;
+        if (m_kind == SizeLimit) {
+            m_sizeLimit.emplace(rlim_t(largestFile));
+            m_armed = true;
+            return true;
         }
         // Fill what is left with one file, written until the file system refuses.
         QFile filler(fillerPath());
@@ -108,10 +103,8 @@ public:
         if (!m_armed)
             return;
         m_armed = false;
-        if (m_kind == FileSizeLimit)
-            ::setrlimit(RLIMIT_FSIZE, &m_savedLimit);
-        else
-            QFile::remove(fillerPath());
+        m_sizeLimit.reset();
+        QFile::remove(fillerPath());
     }
 
     // The folder's files other than the filler.
@@ -129,7 +122,7 @@ private:
     QString m_folder;
     bool m_mounted = false;
     bool m_armed = false;
-    rlimit m_savedLimit {};
+    std::optional<FileSizeLimit> m_sizeLimit;
 };
 
 // A draft entry read from `path`, every line translated.
@@ -255,7 +248,7 @@ private slots:
 
 private:
     void addFaultRows();
-    std::unique_ptr<WriteFault> makeFault();
+    std::unique_ptr<WriteFault> makeFault(QString* whyNot);
 
     // Made by the test process only: a killed child would leave its own behind.
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -281,15 +274,14 @@ void TestWriteFaults::addFaultRows()
 {
     QTest::addColumn<int>("fault");
     QTest::newRow("full file system") << int(WriteFault::FullFileSystem);
-    QTest::newRow("file size limit") << int(WriteFault::FileSizeLimit);
+    QTest::newRow("file size limit") << int(WriteFault::SizeLimit);
 }
 
-std::unique_ptr<WriteFault> TestWriteFaults::makeFault()
+std::unique_ptr<WriteFault> TestWriteFaults::makeFault(QString* whyNot)
 {
     QFETCH(int, fault);
     auto made = std::make_unique<WriteFault>(WriteFault::Kind(fault));
-    QString whyNot;
-    if (!made->prepare(m_dir->path(), &whyNot))
+    if (!made->prepare(m_dir->path(), whyNot))
         return nullptr;
     return made;
 }
@@ -301,9 +293,10 @@ void TestWriteFaults::draftWriteFailsWhole_data()
 
 void TestWriteFaults::draftWriteFailsWhole()
 {
-    const std::unique_ptr<WriteFault> fault = makeFault();
+    QString whyNot;
+    const std::unique_ptr<WriteFault> fault = makeFault(&whyNot);
     if (!fault)
-        QSKIP("this fault cannot be made here (mounting a small tmpfs needs root on Linux)");
+        QSKIP(qPrintable(whyNot));
     const QString path = DraftTestFiles::copyFixture(QStringLiteral("draft_content.json"), fault->folder());
     QVERIFY(!path.isEmpty());
     const QByteArray before = readAll(path);
@@ -338,9 +331,10 @@ void TestWriteFaults::srtExportFailsWhole_data()
 
 void TestWriteFaults::srtExportFailsWhole()
 {
-    const std::unique_ptr<WriteFault> fault = makeFault();
+    QString whyNot;
+    const std::unique_ptr<WriteFault> fault = makeFault(&whyNot);
     if (!fault)
-        QSKIP("this fault cannot be made here (mounting a small tmpfs needs root on Linux)");
+        QSKIP(qPrintable(whyNot));
     const QString path = QDir(fault->folder()).filePath(QStringLiteral("old.srt"));
     const QByteArray before("1\n00:00:01,000 --> 00:00:02,000\nold\n\n");
     {
