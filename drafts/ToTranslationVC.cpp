@@ -30,14 +30,7 @@ ToTranslationVC::ToTranslationVC(QWidget* parent)
     ui->name_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->name_label->setMaximumWidth(150);
 
-    TranslationPageController::Widgets shared;
-    shared.srt_widget = ui->srt_widget;
-    shared.raw_tr_comboBox = ui->raw_tr_comboBox;
-    shared.target_comboBox = ui->target_comboBox;
-    shared.translation_info_label = ui->translation_info_label;
-    shared.qProg_horizontalLayout = ui->qProg_horizontalLayout;
-    shared.outSrtTyoeButtonGroup = ui->outSrtTyoeButtonGroup;
-    m_page = new TranslationPageController(this, "ToTranslationVC", false, shared);
+    m_page = new TranslationPageController(this, "ToTranslationVC", false, TranslationPageController::Widgets::of(ui));
 
     connect(ui->Return_list_pushButton, &QPushButton::clicked, this, [this] { emit returnToList(); });
     connect(ui->to_WebTranslation_pushButton, &QPushButton::clicked, this, &ToTranslationVC::to_WebTranslation);

@@ -17,14 +17,7 @@ CaptionEditVC::CaptionEditVC(QWidget* parent)
     , ui(new Ui::CaptionEditVC)
 {
     ui->setupUi(this);
-    TranslationPageController::Widgets shared;
-    shared.srt_widget = ui->srt_widget;
-    shared.raw_tr_comboBox = ui->raw_tr_comboBox;
-    shared.target_comboBox = ui->target_comboBox;
-    shared.translation_info_label = ui->translation_info_label;
-    shared.qProg_horizontalLayout = ui->qProg_horizontalLayout;
-    shared.outSrtTyoeButtonGroup = ui->outSrtTyoeButtonGroup;
-    m_page = new TranslationPageController(this, "CaptionEditVC", true, shared);
+    m_page = new TranslationPageController(this, "CaptionEditVC", true, TranslationPageController::Widgets::of(ui));
 
     connect(ui->Import_pushButton, &QPushButton::clicked, this, &CaptionEditVC::add_srtFile_toObj);
     connect(ui->to_WebTranslation_pushButton, &QPushButton::clicked, this, &CaptionEditVC::to_WebTranslation);

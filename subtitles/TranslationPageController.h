@@ -35,6 +35,14 @@ public:
         QLabel* translation_info_label = nullptr;
         QLayout* qProg_horizontalLayout = nullptr;
         QButtonGroup* outSrtTyoeButtonGroup = nullptr;
+
+        // Takes them from a page's designer form, which names them alike on both pages.
+        template <typename Form>
+        static Widgets of(const Form* form)
+        {
+            return { form->srt_widget, form->raw_tr_comboBox, form->target_comboBox,
+                     form->translation_info_label, form->qProg_horizontalLayout, form->outSrtTyoeButtonGroup };
+        }
     };
 
     // `pageContext` is the page's class name: the context of its translatable texts and
