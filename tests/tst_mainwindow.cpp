@@ -5,6 +5,7 @@
 #include "LocalApiServer.h"
 #include "MainWindow.h"
 #include "SignalRecorder.h"
+#include "UrlCatcher.h"
 #include "UserModule.h"
 
 #include <QAction>
@@ -15,16 +16,6 @@
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTranslator>
-
-// Receives the addresses the window hands to the desktop browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TstMainWindow : public QObject
 {

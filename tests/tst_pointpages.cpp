@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "PointForm.h"
 #include "SignalRecorder.h"
+#include "UrlCatcher.h"
 #include "UserModule.h"
 
 #include <QDesktopServices>
@@ -30,16 +31,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 }
 
 } // namespace
-
-// Receives the desktop browser's URLs instead of the system.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TstPointPages : public QObject
 {
