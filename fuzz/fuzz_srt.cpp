@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 // The latest time the writer can write as it is (99:59:59,999); later ones are clamped.
