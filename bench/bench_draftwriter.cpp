@@ -80,15 +80,10 @@ void BM_DraftSave(benchmark::State& state)
     reportPeak(state, peakOf(QStringLiteral("save")));
 }
 
-void BM_QtSerialiseAndWrite(benchmark::State& state)
+// Times one bare serialise-and-write of the draft; its peak comes from the "qtwrite" child.
+template <typename Write>
+void timeBareWrite(benchmark::State& state, const Write& write)
 {
-    const QJsonObject root = writtenObject();
-    const QString target = QDir(workDir()).filePath(QStringLiteral("bare.json"));
-    const auto write = [&] {
-        QFile file(target);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
-    };
     warmUp(write, 1);
     for (auto _ : state) {
         if (!write()) {
@@ -99,20 +94,25 @@ void BM_QtSerialiseAndWrite(benchmark::State& state)
     reportPeak(state, peakOf(QStringLiteral("qtwrite")));
 }
 
+void BM_QtSerialiseAndWrite(benchmark::State& state)
+{
+    const QJsonObject root = writtenObject();
+    const QString target = QDir(workDir()).filePath(QStringLiteral("bare.json"));
+    const auto write = [&] {
+        QFile file(target);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0;
+    };
+    timeBareWrite(state, write);
+}
+
 // The same with the atomic save that the draft writer uses, to show what it costs.
 void BM_QtSerialiseAndAtomicWrite(benchmark::State& state)
 {
     const QJsonObject root = writtenObject();
     const QString target = QDir(workDir()).filePath(QStringLiteral("bare.json"));
     const auto write = [&] { return AtomicFileWriter::write(target, QJsonDocument(root).toJson(QJsonDocument::Indented)); };
-    warmUp(write, 1);
-    for (auto _ : state) {
-        if (!write()) {
-            state.SkipWithError("write failed");
-            return;
-        }
-    }
-    reportPeak(state, peakOf(QStringLiteral("qtwrite")));
+    timeBareWrite(state, write);
 }
 
 QString pythonDumpScript()
