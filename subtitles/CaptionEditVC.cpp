@@ -47,7 +47,9 @@ void CaptionEditVC::add_srtFile_toObj()
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Not in text mode: that would drop every 0x0D byte, and in UTF-16 such a byte is also
+    // half of ordinary characters. The reader turns CR LF into LF itself.
+    if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "Error opening file.";
         QMessageBox::warning(this, QStringLiteral("错误"),
                              QStringLiteral("无法打开文件:") + path + QStringLiteral("\n") + file.errorString(), QMessageBox::Ok);
@@ -55,7 +57,8 @@ void CaptionEditVC::add_srtFile_toObj()
     }
     ui->name_label->setText(QFileInfo(path).baseName());
 
-    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"));
+    std::vector<qint64> skipped;
+    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &skipped);
     if (cues.empty()) {
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("没有字幕内容"), QMessageBox::Ok);
         return;
@@ -67,6 +70,22 @@ void CaptionEditVC::add_srtFile_toObj()
         m_document->subItems.append(My_video_subItem(cue.startTime, cue.endTime, cue.text));
     ui->srt_widget->reloadData(true);
     setLanguageComboBox();
+    if (!skipped.empty())
+        warnOfSkippedCues(skipped);
+}
+
+void CaptionEditVC::warnOfSkippedCues(const std::vector<qint64>& numbers)
+{
+    // Cues the reader dropped for overlapping the one before: the user must know that the
+    // imported lines are not the whole file. The first few numbers are enough to find them.
+    constexpr size_t shown = 10;
+    QStringList listed;
+    for (size_t i = 0; i < numbers.size() && i < shown; ++i)
+        listed << QString::number(numbers[i]);
+    QString text = QStringLiteral("已跳过 %1 条与前一条重叠的字幕，编号：%2").arg(numbers.size()).arg(listed.join(QStringLiteral(", ")));
+    if (numbers.size() > shown)
+        text += QStringLiteral(" …");
+    QMessageBox::warning(this, QStringLiteral("警告"), text, QMessageBox::Ok);
 }
 
 void CaptionEditVC::saveSRTFile()

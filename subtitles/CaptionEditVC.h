@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QWidget>
 
+#include <vector>
+
 class QProgressIndicator;
 class TranslationPageController;
 class UserModule;
@@ -42,6 +44,8 @@ signals:
     void returnToList();
 
 private:
+    void warnOfSkippedCues(const std::vector<qint64>& numbers);
+
     My_video_subORC m_ownDocument;
     My_video_subORC* m_document = &m_ownDocument;
     Ui::CaptionEditVC* ui;

@@ -21,7 +21,8 @@ public:
     {
     }
 
-    std::vector<SubtitleItem> run();
+    // The kept cues; the numbers of the dropped ones go to `skipped`.
+    std::vector<SubtitleItem> run(std::vector<qint64>& skipped);
 
 private:
     bool isDigit(qsizetype i) const { return m_data[i] >= u'0' && m_data[i] <= u'9'; }
@@ -37,6 +38,18 @@ private:
         const qsizetype end = m_text.indexOf(u'\n', from);
         return end < 0 ? m_size : end;
     }
+    // The line from `from` holds nothing but spaces and tabs: users and players see a
+    // blank line, so it ends a cue like an empty one.
+    bool isBlankLine(qsizetype from) const
+    {
+        for (qsizetype i = from; i < m_size && m_data[i] != u'\n'; ++i) {
+            if (m_data[i] != u' ' && m_data[i] != u'\t')
+                return false;
+        }
+        return true;
+    }
+    // Where the line after the one at `from` starts (the end of the text after the last line).
+    qsizetype nextLine(qsizetype from) const { return qMin(lineEnd(from) + 1, m_size); }
     bool readTime(qsizetype at, qint64* ms) const;
     bool readTimeLine(qsizetype at, qint64* start, qint64* end) const;
     bool readNumber(qsizetype from, qsizetype to, qint64* number) const;
@@ -89,7 +102,7 @@ bool Scanner::readNumber(qsizetype from, qsizetype to, qint64* number) const
     return true;
 }
 
-std::vector<SubtitleItem> Scanner::run()
+std::vector<SubtitleItem> Scanner::run(std::vector<qint64>& skipped)
 {
     std::vector<SubtitleItem> cues;
     qint64 lastEnd = 0; // end of the last cue kept; a dropped cue never takes its place
@@ -110,29 +123,26 @@ std::vector<SubtitleItem> Scanner::run()
 
         // The text runs to the first blank line, or to the end of the file (without
         // its final line feed). A blank line right after the time line is an empty text.
-        const qsizetype textStart = qMin(lineEnd(timeStart + 29) + 1, m_size);
+        const qsizetype textStart = nextLine(timeStart + 29);
         qsizetype textEnd = textStart;
         qsizetype next = textStart;
-        if (textStart < m_size && m_data[textStart] == u'\n') {
-            next = textStart + 1;
+        if (textStart < m_size && isBlankLine(textStart)) {
+            next = nextLine(textStart);
         } else {
-            qsizetype lf = m_text.indexOf(u'\n', textStart);
-            while (lf >= 0 && lf + 1 < m_size && m_data[lf + 1] != u'\n')
-                lf = m_text.indexOf(u'\n', lf + 1);
-            if (lf < 0) {
-                textEnd = next = m_size;
-            } else if (lf + 1 == m_size) {
-                textEnd = lf;
-                next = m_size;
-            } else {
-                textEnd = lf;
-                next = lf + 2;
+            for (qsizetype line = textStart;;) {
+                textEnd = lineEnd(line);
+                line = nextLine(textEnd);
+                if (line == m_size || isBlankLine(line)) {
+                    next = nextLine(line);
+                    break;
+                }
             }
         }
         pos = next;
 
         if (start < lastEnd) {
             qDebug().nospace() << "跳过无效的字幕条目，部分编号：" << number;
+            skipped.push_back(number);
             continue;
         }
         lastEnd = end;
@@ -142,25 +152,34 @@ std::vector<SubtitleItem> Scanner::run()
 }
 
 // The file's text: UTF-8 unless a byte-order mark names another Unicode encoding; the mark
-// itself is not part of the text. CR LF pairs become LF (a file opened in text mode has
-// none left).
+// itself is not part of the text. Carriage returns are dropped after decoding, so that CR LF
+// reads as LF (and a stray CR goes, as it always did when files were read in text mode).
 QString decode(const QByteArray& bytes)
 {
     const QStringConverter::Encoding encoding =
         QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
     QStringDecoder decoder(encoding);
     QString text = decoder.decode(bytes);
-    if (text.contains(u'\r'))
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.remove(u'\r');
     return text;
 }
 
 } // namespace
 
-std::vector<SubtitleItem> SrtParser::parseFile(QFile& file, QString /*encoding*/)
+std::vector<SubtitleItem> SrtParser::parseFile(QFile& file, QString /*encoding*/, std::vector<qint64>* skippedNumbers)
 {
-    const QString text = decode(file.readAll());
-    return Scanner(text).run();
+    // Text mode drops every 0x0D byte before decoding, and in UTF-16 or UTF-32 such a byte
+    // is also half of ordinary characters (不 is U+4E0D): read the bytes as they are.
+    const bool textMode = file.isTextModeEnabled();
+    file.setTextModeEnabled(false);
+    const QByteArray bytes = file.readAll();
+    file.setTextModeEnabled(textMode);
+
+    std::vector<qint64> skipped;
+    std::vector<SubtitleItem> cues = Scanner(decode(bytes)).run(skipped);
+    if (skippedNumbers)
+        *skippedNumbers = std::move(skipped);
+    return cues;
 }
 
 qint64 SrtParser::calculateTime(const QString& hours, const QString& minutes,

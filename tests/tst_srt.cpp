@@ -63,6 +63,10 @@ private slots:
     void read();
     void readOpenedWithoutTextMode();
     void readRules();
+    void readUnicodeWithCarriageReturnBytes();
+    void readSeparatorOfSpaces_data();
+    void readSeparatorOfSpaces();
+    void readReportsSkippedNumbers();
 
     void write_data();
     void write();
@@ -174,6 +178,67 @@ void TestSrt::readRules()
     const SRT::SubtitleItem earlier { 1, 1000, 5000, "A" };
     QVERIFY(!SRT::SrtParser::validateItem({ 2, 3000, 4000, "B" }, earlier));
     QVERIFY(SRT::SrtParser::validateItem({ 3, 5000, 6000, "C" }, earlier));
+}
+
+// In UTF-16 and UTF-32 a 0x0D byte is also half of ordinary characters (不 is U+4E0D, č is
+// U+010D): the reader must see the file's bytes as they are, even when opened in text mode.
+void TestSrt::readUnicodeWithCarriageReturnBytes()
+{
+    const QString text = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n我不知道\r\n\r\n"
+                                        "2\r\n00:00:03,000 --> 00:00:04,000\r\nčaj\r\n\r\n");
+    for (QStringConverter::Encoding encoding : { QStringConverter::Utf16LE, QStringConverter::Utf16BE,
+                                                 QStringConverter::Utf32LE, QStringConverter::Utf32BE }) {
+        const QByteArray bytes = QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(text);
+        QCOMPARE(describe(parseBytes(bytes)), (QStringList { "1|1000|2000|我不知道", "2|3000|4000|čaj" }));
+    }
+}
+
+// A line of nothing but spaces or tabs is a blank line: it ends the cue.
+void TestSrt::readSeparatorOfSpaces_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("cues");
+
+    const QByteArray t(timeLine);
+    const QByteArray second("2\n00:00:03,000 --> 00:00:04,000\nWorld\n\n");
+    const QStringList both { "1|1000|2000|Hello", "2|3000|4000|World" };
+    QTest::newRow("spaces") << "1\n" + t + "\nHello\n   \n" + second << both;
+    QTest::newRow("tab") << "1\n" + t + "\nHello\n\t\n" + second << both;
+    QTest::newRow("spaces and tabs, CR LF")
+        << "1\r\n" + t + "\r\nHello\r\n \t \r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n" << both;
+    QTest::newRow("after a two-line text")
+        << "1\n" + t + "\nHello\nthere\n  \n" + second << QStringList { "1|1000|2000|Hello\\nthere", "2|3000|4000|World" };
+    QTest::newRow("right after the time line: an empty text")
+        << "1\n" + t + "\n  \n" + second << QStringList { "1|1000|2000|", "2|3000|4000|World" };
+    QTest::newRow("last line of the file, no line feed")
+        << "1\n" + t + "\nHello\n \t" << QStringList { "1|1000|2000|Hello" };
+    QTest::newRow("text lines with spaces stay text")
+        << "1\n" + t + "\n  Hello\n  x  \n\n" << QStringList { "1|1000|2000|  Hello\\n  x  " };
+}
+
+void TestSrt::readSeparatorOfSpaces()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, cues);
+
+    QCOMPARE(describe(parseBytes(input)), cues);
+}
+
+void TestSrt::readReportsSkippedNumbers()
+{
+    const QByteArray input = "1\n00:00:01,000 --> 00:00:05,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+                             "3\n00:00:05,000 --> 00:00:06,000\nC\n\n7\n00:00:05,500 --> 00:00:07,000\nD\n\n";
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(input);
+    QVERIFY(file.seek(0));
+
+    QTest::ignoreMessage(QtDebugMsg, "跳过无效的字幕条目，部分编号：2");
+    QTest::ignoreMessage(QtDebugMsg, "跳过无效的字幕条目，部分编号：7");
+    std::vector<qint64> skipped { 99 }; // what was there before is replaced
+    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &skipped);
+    QCOMPARE(describe(cues), (QStringList { "1|1000|5000|A", "3|5000|6000|C" }));
+    QCOMPARE(skipped, (std::vector<qint64> { 2, 7 }));
 }
 
 void TestSrt::write_data()

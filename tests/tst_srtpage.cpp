@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QToolButton>
 
 namespace {
@@ -36,6 +37,13 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 QStringList itemTexts(const QComboBox* box)
@@ -68,6 +76,10 @@ private slots:
     void importFailureIsShown();
     void moreButtonNeverVisible();
     void eachPageStoresOnlyItsOwnReply();
+    void importUnicodeFiles_data();
+    void importUnicodeFiles();
+    void importWarnsOfSkippedCues_data();
+    void importWarnsOfSkippedCues();
 
 private:
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
@@ -435,6 +447,75 @@ void TstSrtPage::eachPageStoresOnlyItsOwnReply()
     QVERIFY(!first.document()->subItems[0].translations.contains("ja"));
     QCOMPARE(second.document()->subItems[0].translations.value("ja"), QString("[ja] Other file"));
     QVERIFY(!second.document()->subItems[0].translations.contains("en"));
+}
+
+void TstSrtPage::importUnicodeFiles_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("UTF-16LE") << int(QStringConverter::Utf16LE);
+    QTest::newRow("UTF-16BE") << int(QStringConverter::Utf16BE);
+    QTest::newRow("UTF-32LE") << int(QStringConverter::Utf32LE);
+    QTest::newRow("UTF-32BE") << int(QStringConverter::Utf32BE);
+}
+
+// What Windows editors save as "Unicode": a byte-order mark, CR LF, and texts whose
+// characters hold 0x0D bytes (不 is U+4E0D, č is U+010D).
+void TstSrtPage::importUnicodeFiles()
+{
+    QFETCH(int, encoding);
+    const QString text = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n我不知道\r\n\r\n"
+                                        "2\r\n00:00:03,000 --> 00:00:04,000\r\nčaj\r\n\r\n");
+    const QString path = m_out.filePath(QStringLiteral("unicode.srt"));
+    writeFile(path, QStringEncoder(QStringConverter::Encoding(encoding), QStringConverter::Flag::WriteBom).encode(text));
+
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    importFile(page, path);
+    QStringList texts;
+    for (const My_video_subItem& item : page.document()->subItems)
+        texts << item.rawText;
+    QCOMPARE(texts, (QStringList { "我不知道", "čaj" }));
+    QCOMPARE(page.document()->subItems[1].startMs, 3000);
+}
+
+void TstSrtPage::importWarnsOfSkippedCues_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("warning");
+
+    const QByteArray first("1\n00:00:01,000 --> 00:01:00,000\nFirst\n\n");
+    QTest::newRow("two skipped")
+        << first + "2\n00:00:03,000 --> 00:00:04,000\nB\n\n3\n00:01:00,000 --> 00:01:01,000\nC\n\n"
+                   "4\n00:01:00,500 --> 00:01:02,000\nD\n\n"
+        << 2 << "已跳过 2 条与前一条重叠的字幕，编号：2, 4";
+    QByteArray many = first;
+    for (int number = 2; number <= 13; ++number)
+        many += QByteArray::number(number) + "\n00:00:10,000 --> 00:00:11,000\nOverlap\n\n";
+    QTest::newRow("the first ten of twelve")
+        << many << 1 << "已跳过 12 条与前一条重叠的字幕，编号：2, 3, 4, 5, 6, 7, 8, 9, 10, 11 …";
+}
+
+void TstSrtPage::importWarnsOfSkippedCues()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, kept);
+    QFETCH(QString, warning);
+    const QString path = m_out.filePath(QStringLiteral("overlapping.srt"));
+    writeFile(path, input);
+
+    CaptionEditVC page;
+    page.show();
+    importFile(page, path, true);
+    QCOMPARE(m_driver->seen.size(), 1);
+    QCOMPARE(m_driver->seen[0].text, warning);
+    QCOMPARE(m_driver->seen[0].title, QString("警告"));
+    QVERIFY(m_driver->seen[0].hasParent);
+    // The cues that were kept are imported all the same.
+    QCOMPARE(page.document()->subItems.size(), kept);
+    QCOMPARE(page.findChild<SRTQListWidget*>("srt_widget")->count(), kept);
+    QCOMPARE(page.document()->subItems[0].rawText, QString("First"));
 }
 
 QUILLCAST_TEST_MAIN(TstSrtPage)
