@@ -2,8 +2,21 @@
 
 #include <QUuid>
 
+#include <atomic>
+
+namespace {
+
+quint64 newSerial()
+{
+    static std::atomic<quint64> last { 0 };
+    return ++last;
+}
+
+} // namespace
+
 My_video_subItem::My_video_subItem()
     : uuid(QUuid::createUuid().toString())
+    , serial(newSerial())
 {
 }
 
@@ -12,5 +25,6 @@ My_video_subItem::My_video_subItem(qint64 startMs, qint64 endMs, const QString& 
     , endMs(endMs)
     , rawText(rawText)
     , uuid(QUuid::createUuid().toString())
+    , serial(newSerial())
 {
 }

@@ -17,4 +17,8 @@ struct My_video_subItem
     QString rawText;                    // the source text as read or typed, untrimmed
     QString uuid;                       // identity within the document (not enforced unique)
     QMap<QString, QString> translations; // language code -> translated text; missing reads as empty
+    // Which line this is while the program runs: every line made by a constructor gets a new
+    // one, copies keep it. Unlike `uuid` it is never shared by two lines made apart, so a
+    // reply can find the lines it was requested for after lines were added or deleted.
+    quint64 serial;
 };

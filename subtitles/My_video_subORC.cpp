@@ -2,6 +2,7 @@
 
 #include "MyTranslate_Language.h"
 
+#include <QHash>
 #include <QJsonValue>
 
 namespace {
@@ -99,6 +100,33 @@ void My_video_subORC::setTranslationText_fromWeb(QString language, QJsonObject t
 {
     for (qsizetype i = 0; i < subItems.size(); ++i)
         subItems[i].translations.insert(language, texts.value(QString::number(i)).toString());
+}
+
+qsizetype My_video_subORC::setTranslationText_fromWeb(const QString& language, const QJsonObject& texts,
+                                                      const QList<quint64>& requestLines)
+{
+    QHash<quint64, qsizetype> keyOfLine;
+    keyOfLine.reserve(requestLines.size());
+    for (qsizetype i = requestLines.size() - 1; i >= 0; --i) // a serial listed twice: its first key
+        keyOfLine.insert(requestLines.at(i), i);
+    qsizetype stored = 0;
+    for (My_video_subItem& item : subItems) {
+        const auto key = keyOfLine.constFind(item.serial);
+        if (key == keyOfLine.constEnd())
+            continue;
+        item.translations.insert(language, texts.value(QString::number(*key)).toString());
+        ++stored;
+    }
+    return stored;
+}
+
+QList<quint64> My_video_subORC::lineSerials() const
+{
+    QList<quint64> serials;
+    serials.reserve(subItems.size());
+    for (const My_video_subItem& item : subItems)
+        serials.append(item.serial);
+    return serials;
 }
 
 My_video_subItem* My_video_subORC::itemOfUuid(const QString& uuid)

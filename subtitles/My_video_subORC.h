@@ -28,6 +28,14 @@ public:
     // Stores a reply's texts as translations in `language`: line i takes the string under
     // key "i", or the empty string when there is none. Other languages are untouched.
     void setTranslationText_fromWeb(QString language, QJsonObject texts);
+    // The same for a reply to a request made earlier: key "i" belongs to the line whose serial
+    // was requestLines[i] when the request was made (see lineSerials), wherever that line
+    // stands now. Lines added since, and lines of another document, are untouched.
+    // Returns how many lines received a text.
+    qsizetype setTranslationText_fromWeb(const QString& language, const QJsonObject& texts,
+                                         const QList<quint64>& requestLines);
+    // The serial of each line, in line order: which line each key of toTranslationText() stands for.
+    QList<quint64> lineSerials() const;
 
     // The first line with this id, or null. Valid until lines are added or removed.
     My_video_subItem* itemOfUuid(const QString& uuid);

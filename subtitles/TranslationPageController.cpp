@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -203,6 +204,8 @@ void TranslationPageController::to_WebTranslation()
     m_progressIndicator->show();
     // A refusal arrives inside toTranslation, so the identity is taken before the call.
     m_pendingRequest = m_userModule->nextTranslationId();
+    m_requestDocument = m_document;
+    m_requestLines = m_document->lineSerials();
     const QJsonObject sourceText = m_document->toTranslationText();
     m_userModule->toTranslation(QStringLiteral("mysrt"), m_document->sourceLanguage,
                                 m_document->translate_languages.value(0), sourceText);
@@ -220,7 +223,10 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
                                                      const QJsonObject& responseData)
 {
     QObject::disconnect(m_replyConnection);
+    const bool answersRequest = m_pendingRequest != 0;
     m_pendingRequest = 0;
+    My_video_subORC* const requestDocument = std::exchange(m_requestDocument, nullptr);
+    const QList<quint64> requestLines = std::exchange(m_requestLines, {});
     m_progressIndicator->hide();
 
     if (success) {
@@ -228,9 +234,19 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
         const QJsonObject data = responseData.value(QStringLiteral("data")).toObject();
         const QString language = data.value(QStringLiteral("target_language")).toString();
         const QJsonObject texts = data.value(QStringLiteral("translated_text")).toObject();
-        if (m_document) {
-            m_document->setTranslationText_fromWeb(language, texts);
+        // The reply goes to the lines it was requested for, wherever they stand now; lines added
+        // meanwhile get nothing, nor does another document. Without a request (a direct call)
+        // the keys are the current positions.
+        qsizetype stored = 0;
+        if (m_document && (!answersRequest || requestDocument == m_document)) {
+            stored = m_document->setTranslationText_fromWeb(language, texts,
+                                                             answersRequest ? requestLines : m_document->lineSerials());
             qDebug().noquote() << QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象") << static_cast<void*>(m_document);
+        }
+        if (stored == 0) {
+            // Every line it was made for is gone (deleted or replaced by an import).
+            showNotice(QStringLiteral("译文未保存：翻译期间字幕已被替换或删除"));
+            return;
         }
         reloadList();
         showNotice(QStringLiteral("翻译成功") + errorMessage);

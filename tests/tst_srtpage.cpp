@@ -80,6 +80,8 @@ private slots:
     void importUnicodeFiles();
     void importWarnsOfSkippedCues_data();
     void importWarnsOfSkippedCues();
+    void replyLandsOnItsOwnLines_data();
+    void replyLandsOnItsOwnLines();
 
 private:
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
@@ -516,6 +518,57 @@ void TstSrtPage::importWarnsOfSkippedCues()
     QCOMPARE(page.document()->subItems.size(), kept);
     QCOMPARE(page.findChild<SRTQListWidget*>("srt_widget")->count(), kept);
     QCOMPARE(page.document()->subItems[0].rawText, QString("First"));
+}
+
+void TstSrtPage::replyLandsOnItsOwnLines_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("translations"); // of each line afterwards, "-" for none
+    QTest::addColumn<QString>("notice");
+
+    const QString stored = QStringLiteral("翻译成功请求完成");
+    QTest::newRow("another file imported")
+        << "import" << QStringList { "-" } << "译文未保存：翻译期间字幕已被替换或删除";
+    QTest::newRow("first line deleted")
+        << "delete" << QStringList { "[en] <i>Second</i> line\ntwo", "[en] Third" } << stored;
+    QTest::newRow("line added after the first")
+        << "add" << QStringList { "[en] Hello there", "-", "[en] <i>Second</i> line\ntwo", "[en] Third" } << stored;
+}
+
+// The page is used while its request is under way: the reply goes to the lines it was
+// made for, wherever they now stand, and to no other line.
+void TstSrtPage::replyLandsOnItsOwnLines()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, translations);
+    QFETCH(QString, notice);
+
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    auto* spinner = page.findChild<QProgressIndicator*>();
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    m_server.setDelay(800, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    if (meanwhile == "import")
+        importFile(page, fixture("second.srt"));
+    else if (meanwhile == "delete")
+        QTest::mouseClick(list->customItemAt(0)->findChild<QPushButton*>("delpushButton"), Qt::LeftButton);
+    else
+        QTest::mouseClick(list->customItemAt(0)->findChild<QPushButton*>("addpushButton"), Qt::LeftButton);
+    QVERIFY(spinner->isVisible()); // still waiting for the reply
+
+    m_driver->accept();
+    QVERIFY(m_driver->waitAllAnswered());
+    QVERIFY(!spinner->isVisible());
+    QCOMPARE(m_driver->seen.last().text, notice);
+    QStringList got;
+    for (const My_video_subItem& item : page.document()->subItems)
+        got << item.translations.value("en", "-");
+    QCOMPARE(got, translations);
 }
 
 QUILLCAST_TEST_MAIN(TstSrtPage)
