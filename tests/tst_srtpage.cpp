@@ -548,7 +548,8 @@ void TstSrtPage::replyLandsOnItsOwnLines()
     importFile(page, fixture("sample.srt"));
     auto* spinner = page.findChild<QProgressIndicator*>();
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
-    m_server.setDelay(800, LocalApiServer::TranslationPath);
+    // Long enough for an import through the file dialog while the request is under way.
+    m_server.setDelay(1500, LocalApiServer::TranslationPath);
     m_driver->clickButton("去翻译");
     QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
     QVERIFY(m_driver->waitAllAnswered());
