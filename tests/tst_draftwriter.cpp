@@ -148,6 +148,8 @@ private slots:
     void backupName_data();
     void backupName();
     void backupImpossible();
+    void longDraftName_data();
+    void longDraftName();
     void writeFault_data();
     void writeFault();
     void refused_data();
@@ -491,6 +493,54 @@ void TestDraftWriter::backupImpossible()
 
     // The restore needs no backup.
     QVERIFY(entry.draft.saveRawDraft());
+}
+
+void TestDraftWriter::longDraftName_data()
+{
+    QTest::addColumn<QString>("draftName");
+    QTest::addColumn<int>("keptFirst");    // UTF-16 units of the name in the first backup's name
+    QTest::addColumn<int>("keptNumbered"); // the same for the backups numbered _1 and _2
+
+    // "_draft_content.json" takes 19 of the 255 bytes, "_1" two more.
+    const QString cjk = QStringLiteral("旅");      // 3 bytes
+    const QString emoji = QStringLiteral("😀");    // 4 bytes, a surrogate pair
+    QTest::newRow("80 CJK characters") << cjk.repeated(80) << 78 << 78;
+    QTest::newRow("200 CJK characters") << cjk.repeated(200) << 78 << 78;
+    QTest::newRow("78 CJK characters fit") << cjk.repeated(78) << 78 << 78;
+    QTest::newRow("emoji") << emoji.repeated(70) << 2 * 59 << 2 * 58;
+    QTest::newRow("emoji cut after a two-byte start") << "ab" + emoji.repeated(70) << 2 + 2 * 58 << 2 + 2 * 58;
+    QTest::newRow("exactly 255 bytes, then shortened") << QString(236, 'x') << 236 << 234;
+}
+
+void TestDraftWriter::longDraftName()
+{
+    QFETCH(QString, draftName);
+    QFETCH(int, keptFirst);
+    QFETCH(int, keptNumbered);
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    entry.draft.draftName = draftName;
+    const QByteArray before = readBytes(entry.draft_json_file);
+
+    // The first write goes through with its backup; the next two backups are numbered.
+    QVERIFY2(entry.draft.saveDraft(entry.subtitles, OnlyTranslation), qPrintable(entry.draft.errorString));
+    QVERIFY2(entry.draft.backupDraft(), qPrintable(entry.draft.errorString));
+    QVERIFY2(entry.draft.backupDraft(), qPrintable(entry.draft.errorString));
+
+    const QStringList expected { draftName.left(keptFirst) + "_draft_content.json",
+                                 draftName.left(keptNumbered) + "_draft_content_1.json",
+                                 draftName.left(keptNumbered) + "_draft_content_2.json" };
+    const QDir backups(backupFolder());
+    QStringList found = backups.entryList(QDir::Files | QDir::Hidden);
+    QStringList sorted = expected;
+    found.sort();
+    sorted.sort();
+    QCOMPARE(found, sorted);
+    for (const QString& name : expected) {
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        QVERIFY2(QString::fromUtf8(name.toUtf8()) == name, "a character was split");
+    }
+    QCOMPARE(readBytes(backups.filePath(expected.at(0))), before);
 }
 
 void TestDraftWriter::writeFault_data()
