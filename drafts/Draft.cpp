@@ -199,7 +199,8 @@ bool Draft::saveDraft(const My_video_subORC& subtitles, int layout)
     materials.insert(kTexts, materialTexts);
     root.insert(kMaterials, materials);
     root.insert(kTracks, allTracks);
-    return saveFile_base(root);
+    // Backed up above, so a folder that refuses new files may have the file written in place.
+    return saveFile_base(root, true);
 }
 
 bool Draft::saveRawDraft()
@@ -207,12 +208,13 @@ bool Draft::saveRawDraft()
     return saveFile_base(json);
 }
 
-bool Draft::saveFile_base(const QJsonObject& root)
+bool Draft::saveFile_base(const QJsonObject& root, bool backedUp)
 {
     // Written in pieces: a large draft's indented text is several times its object.
     const auto produce = [&root](QIODevice& file) { return IndentedJsonWriter::write(root, file); };
+    const auto refusedFolder = backedUp ? AtomicFileWriter::RefusedFolder::WriteInPlace : AtomicFileWriter::RefusedFolder::Fail;
     QString reason;
-    if (filePath.isEmpty() || !AtomicFileWriter::write(filePath, produce, &reason)) {
+    if (filePath.isEmpty() || !AtomicFileWriter::write(filePath, produce, &reason, refusedFolder)) {
         qDebug().noquote() << "无法保存文件:" + filePath << reason;
         errorString = QStringLiteral("无法保存文件:") + filePath;
         return false;

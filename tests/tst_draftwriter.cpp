@@ -154,6 +154,8 @@ private slots:
     void writeFault();
     void refused_data();
     void refused();
+    void folderRefusingNewFiles_data();
+    void folderRefusingNewFiles();
 };
 
 void TestDraftWriter::init()
@@ -550,7 +552,6 @@ void TestDraftWriter::writeFault_data()
 
     QTest::newRow("read-only file") << Fault::ReadOnlyFile << false;
     QTest::newRow("read-only file, restore") << Fault::ReadOnlyFile << true;
-    QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << false;
     QTest::newRow("read-only folder, restore") << Fault::ReadOnlyFolder << true;
     QTest::newRow("folder replaced by a file, restore") << Fault::FolderReplacedByFile << true;
     QTest::newRow("write cut short") << Fault::WriteCutShort << false;
@@ -639,6 +640,76 @@ void TestDraftWriter::refused()
     QTEST(entry.draft.errorString, "error");
     QCOMPARE(readBytes(entry.draft_json_file), before);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+void TestDraftWriter::folderRefusingNewFiles_data()
+{
+    QTest::addColumn<bool>("backupRefused");
+    QTest::addColumn<int>("roomBeyondFile"); // -1: no size limit
+
+    QTest::newRow("written in place") << false << -1;
+    QTest::newRow("in place, cut short") << false << 1000;
+    QTest::newRow("no backup, nothing written") << true << -1;
+}
+
+// A content file that may be written in a folder where no new file may be made, as the
+// editors' folders sometimes are for an ordinary user.
+void TestDraftWriter::folderRefusingNewFiles()
+{
+    QFETCH(bool, backupRefused);
+    QFETCH(int, roomBeyondFile);
+    if (!permissionsApply())
+        QSKIP("permissions do not stop this user: the folder cannot refuse new files");
+#ifndef Q_OS_UNIX
+    if (roomBeyondFile >= 0)
+        QSKIP("needs a file size limit");
+#endif
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Trip");
+    QVERIFY(QDir().mkpath(folder));
+    DraftsInfo entry = readFixtureDraft(folder);
+    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    const QString path = entry.draft_json_file;
+    const QByteArray before = readBytes(path);
+    if (backupRefused) {
+        const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        QVERIFY(QDir().mkpath(movies));
+        QVERIFY(QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly));
+    }
+
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    bool saved = false;
+    {
+#ifdef Q_OS_UNIX
+        std::optional<FileSizeLimit> limit;
+        if (roomBeyondFile >= 0)
+            limit.emplace(before.size() + roomBeyondFile);
+#endif
+        saved = entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
+    if (backupRefused) {
+        QVERIFY(!saved);
+        QVERIFY(entry.draft.errorString.startsWith("无法备份草稿:"));
+        QCOMPARE(readBytes(path), before);
+        return;
+    }
+    // The backup holds the draft as it was, whatever became of the file.
+    QCOMPARE(readBytes(QDir(backupFolder()).filePath("Trip_draft_content.json")), before);
+    if (roomBeyondFile >= 0) {
+        QVERIFY(!saved);
+        QCOMPARE(entry.draft.errorString, "无法保存文件:" + path);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(entry.draft.errorString));
+    const Added added = splitWritten(readJson(path), entry.draft.json);
+    QCOMPARE(added.rest, entry.draft.json);
+    QCOMPARE(added.tracks.size(), 2);
+    const QJsonObject source = entry.draft.tracks.at(0).segments.at(0).json;
+    QCOMPARE(Draft_Text(added.materialOfSegment(addedSegmentAt(added, source))).texts.value(0), "Hello\nBonjour");
 }
 
 QUILLCAST_TEST_MAIN(TestDraftWriter)
