@@ -319,14 +319,14 @@ void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
 void TstDraftTranslationPage::unreadDraftIsNeitherWrittenNorRestored_data()
 {
     QTest::addColumn<QString>("content");
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("restore");
     QTest::addColumn<QString>("textStart");
     const QString notJson = DraftTestFiles::fixture("not_json.json");
     const QString noTextTrack = DraftTestFiles::fixture("no_text_track.json");
-    QTest::newRow("not JSON, write") << notJson << "saveDraft_pushButton" << "写入失败";
-    QTest::newRow("not JSON, restore") << notJson << "recover_pushButton" << "恢复写入失败";
-    QTest::newRow("no text track, write") << noTextTrack << "saveDraft_pushButton" << "写入失败";
-    QTest::newRow("no text track, restore") << noTextTrack << "recover_pushButton" << "恢复写入失败";
+    QTest::newRow("not JSON, write") << notJson << false << "写入失败";
+    QTest::newRow("not JSON, restore") << notJson << true << "恢复写入失败";
+    QTest::newRow("no text track, write") << noTextTrack << false << "写入失败";
+    QTest::newRow("no text track, restore") << noTextTrack << true << "恢复写入失败";
 }
 
 // The list page opens a draft whose subtitles could not be read, after its warning; the
@@ -334,7 +334,7 @@ void TstDraftTranslationPage::unreadDraftIsNeitherWrittenNorRestored_data()
 void TstDraftTranslationPage::unreadDraftIsNeitherWrittenNorRestored()
 {
     QFETCH(QString, content);
-    QFETCH(QString, button);
+    QFETCH(bool, restore);
     QFETCH(QString, textStart);
     DraftsInfo entry;
     entry.setFromJson(DraftIndexFiles::installDraft(kEditor, QStringLiteral("Broken"), content));
@@ -346,13 +346,10 @@ void TstDraftTranslationPage::unreadDraftIsNeitherWrittenNorRestored()
     page.setDraft(&entry);
     page.show();
 
-    m_driver->accept();
-    QTest::mouseClick(page.findChild<QPushButton*>(button), Qt::LeftButton);
-    QVERIFY(m_driver->waitAllAnswered());
-    const ModalDriver::SeenBox box = m_driver->seen.last();
-    QCOMPARE(box.title, QString("失败"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.text, textStart + entry.errorString);
+    QVERIFY(restore ? restoreDraft(&page, *m_driver) : writeDraft(&page, *m_driver));
+    QCOMPARE(m_driver->seen.last().title, QString("失败"));
+    QCOMPARE(m_driver->seen.last().icon, QMessageBox::Warning);
+    QCOMPARE(m_driver->seen.last().text, textStart + entry.errorString);
     QCOMPARE(readBytes(entry.draft_json_file), before);
     QCOMPARE(DraftIndexFiles::backupFiles(), backupsBefore);
 }

@@ -105,6 +105,24 @@ bool isNewId(const QString& id)
     return form.match(id).hasMatch();
 }
 
+// The fixture draft read from a folder "Trip" of its own in `dir`, its first line
+// translated.
+DraftsInfo readTranslatedDraftIn(const QTemporaryDir& dir)
+{
+    const QString folder = dir.filePath("Trip");
+    QDir().mkpath(folder);
+    DraftsInfo entry = readFixtureDraft(folder);
+    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    return entry;
+}
+
+// Puts a file where the backup folder's parent should be, so that no backup can be made.
+bool blockBackupFolder()
+{
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return QDir().mkpath(movies) && QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly);
+}
+
 enum class Fault { ReadOnlyFile, ReadOnlyFolder, FolderReplacedByFile, WriteCutShort };
 
 // Whether permissions stop this process (they do not stop root).
@@ -484,10 +502,7 @@ void TestDraftWriter::backupImpossible()
     QTemporaryDir dir;
     DraftsInfo entry = readFixtureDraft(dir.path());
     const QByteArray before = readBytes(entry.draft_json_file);
-    // A file stands where the backup folder's parent should be.
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    QVERIFY(QDir().mkpath(movies));
-    QVERIFY(QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly));
+    QVERIFY(blockBackupFolder());
 
     QVERIFY(!entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
     QCOMPARE(entry.draft.errorString, "无法备份草稿:" + QDir(backupFolder()).filePath("Trip_draft_content.json"));
@@ -570,11 +585,9 @@ void TestDraftWriter::writeFault()
 #endif
 
     QTemporaryDir dir;
-    const QString folder = dir.filePath("Trip");
-    QVERIFY(QDir().mkpath(folder));
-    DraftsInfo entry = readFixtureDraft(folder);
-    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    DraftsInfo entry = readTranslatedDraftIn(dir);
     const QString path = entry.draft_json_file;
+    const QString folder = QFileInfo(path).path();
     const QByteArray before = readBytes(path);
     QString keptAt = path;
 
@@ -666,17 +679,12 @@ void TestDraftWriter::folderRefusingNewFiles()
 #endif
 
     QTemporaryDir dir;
-    const QString folder = dir.filePath("Trip");
-    QVERIFY(QDir().mkpath(folder));
-    DraftsInfo entry = readFixtureDraft(folder);
-    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    DraftsInfo entry = readTranslatedDraftIn(dir);
     const QString path = entry.draft_json_file;
+    const QString folder = QFileInfo(path).path();
     const QByteArray before = readBytes(path);
-    if (backupRefused) {
-        const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-        QVERIFY(QDir().mkpath(movies));
-        QVERIFY(QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly));
-    }
+    if (backupRefused)
+        QVERIFY(blockBackupFolder());
 
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     bool saved = false;
