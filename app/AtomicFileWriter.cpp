@@ -7,9 +7,11 @@ bool AtomicFileWriter::write(const QString& path, const QByteArray& data, QStrin
     return write(path, [&data](QIODevice& file) { return file.write(data) == data.size(); }, errorString);
 }
 
-bool AtomicFileWriter::write(const QString& path, const std::function<bool(QIODevice&)>& produce, QString* errorString)
+bool AtomicFileWriter::write(const QString& path, const std::function<bool(QIODevice&)>& produce, QString* errorString,
+                             RefusedFolder refusedFolder)
 {
     QSaveFile file(path);
+    file.setDirectWriteFallback(refusedFolder == RefusedFolder::WriteInPlace);
     if (!file.open(QIODevice::WriteOnly)) {
         if (errorString)
             *errorString = file.errorString();

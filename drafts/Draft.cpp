@@ -44,6 +44,30 @@ QString fileNameSafe(QString name)
     return name;
 }
 
+// File systems take names of at most 255 bytes (UTF-16 units on Windows, never more than
+// the UTF-8 bytes).
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+qsizetype fileNameBytes(const QString& name)
+{
+    return qMax(QFile::encodeName(name).size(), name.toUtf8().size());
+}
+
+// The longest start of `name` that fits in `budget` bytes, cut between characters.
+QString fitted(const QString& name, qsizetype budget)
+{
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const bool pair = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        const qsizetype length = pair ? 2 : 1;
+        used += fileNameBytes(name.mid(i, length));
+        if (used > budget)
+            return name.left(i);
+        i += length;
+    }
+    return name;
+}
+
 } // namespace
 
 bool Draft::readFile(QString path)
@@ -175,7 +199,8 @@ bool Draft::saveDraft(const My_video_subORC& subtitles, int layout)
     materials.insert(kTexts, materialTexts);
     root.insert(kMaterials, materials);
     root.insert(kTracks, allTracks);
-    return saveFile_base(root);
+    // Backed up above, so a folder that refuses new files may have the file written in place.
+    return saveFile_base(root, true);
 }
 
 bool Draft::saveRawDraft()
@@ -183,12 +208,13 @@ bool Draft::saveRawDraft()
     return saveFile_base(json);
 }
 
-bool Draft::saveFile_base(const QJsonObject& root)
+bool Draft::saveFile_base(const QJsonObject& root, bool backedUp)
 {
     // Written in pieces: a large draft's indented text is several times its object.
     const auto produce = [&root](QIODevice& file) { return IndentedJsonWriter::write(root, file); };
+    const auto refusedFolder = backedUp ? AtomicFileWriter::RefusedFolder::WriteInPlace : AtomicFileWriter::RefusedFolder::Fail;
     QString reason;
-    if (filePath.isEmpty() || !AtomicFileWriter::write(filePath, produce, &reason)) {
+    if (filePath.isEmpty() || !AtomicFileWriter::write(filePath, produce, &reason, refusedFolder)) {
         qDebug().noquote() << "无法保存文件:" + filePath << reason;
         errorString = QStringLiteral("无法保存文件:") + filePath;
         return false;
@@ -208,11 +234,20 @@ bool Draft::backupDraft()
     qDebug().noquote() << "备份草稿" << draftName << filePath << baseName;
 
     const QDir backups(folder);
-    const QString stem = fileNameSafe(draftName) + QLatin1Char('_') + baseName;
-    QString name = stem;
-    for (int n = 1; QFile::exists(backups.filePath(name + suffix)); ++n)
-        name = stem + QLatin1Char('_') + QString::number(n);
-    const QString target = backups.filePath(name + suffix);
+    const QString safeName = fileNameSafe(draftName);
+    // The draft's name gives way to the rest, numbering included, when the whole would
+    // be too long a file name: the backup must be made for the draft to be written.
+    const auto backupName = [&](int n) {
+        QString rest = QLatin1Char('_') + baseName;
+        if (n > 0)
+            rest += QLatin1Char('_') + QString::number(n);
+        rest += suffix;
+        return fitted(safeName, kMaxFileNameBytes - fileNameBytes(rest)) + rest;
+    };
+    QString name = backupName(0);
+    for (int n = 1; QFile::exists(backups.filePath(name)); ++n)
+        name = backupName(n);
+    const QString target = backups.filePath(name);
 
     if (!folderMade || !QFile::copy(filePath, target)) {
         qDebug() << "文件拷贝失败";

@@ -31,8 +31,9 @@ public:
     bool saveDraft(const My_video_subORC& subtitles, int layout);
     // Writes the JSON as first read back to the content file, without a backup.
     bool saveRawDraft();
-    // Replaces the content file with `root`, indented, atomically.
-    bool saveFile_base(const QJsonObject& root);
+    // Replaces the content file with `root`, indented, atomically. Once the file is
+    // `backedUp`, a folder that refuses new files has it written in place instead.
+    bool saveFile_base(const QJsonObject& root, bool backedUp = false);
     // Copies the content file into the backup folder under a name not yet taken.
     bool backupDraft();
     // A new id in the editors' form: 36 characters, upper-case, no braces.

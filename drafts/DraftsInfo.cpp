@@ -37,6 +37,8 @@ bool DraftsInfo::readDraft()
 {
     if (isRead)
         return true;
+    // Before anything can fail, so that the draft is never known by an empty name.
+    draft.draftName = draft_name;
     if (!draft.readFile(draft_json_file)) {
         errorString = QStringLiteral("打开错误:") + draft.errorString;
         return false;
@@ -45,7 +47,6 @@ bool DraftsInfo::readDraft()
         errorString = QStringLiteral("错误:") + QStringLiteral("没有文字轨道");
         return false;
     }
-    draft.draftName = draft_name;
 
     for (const Draft_track& track : std::as_const(draft.tracks)) {
         for (const Draft_segment_text& segment : track.segments) {

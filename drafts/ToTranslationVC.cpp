@@ -59,25 +59,32 @@ void ToTranslationVC::setDraft(DraftsInfo* info)
 
 void ToTranslationVC::writeToDraft()
 {
-    if (!draftInfo)
-        return;
-    Draft& draft = draftInfo->draft;
-    if (draft.saveDraft(draftInfo->subtitles, m_page->outputMode()))
-        showDone(QStringLiteral("写入完成"));
-    else
-        QMessageBox::warning(this, QStringLiteral("失败"), QStringLiteral("写入失败") + draft.errorString, QMessageBox::Ok);
+    writeDraftFile(QStringLiteral("写入完成"), QStringLiteral("写入失败"),
+                   [this](Draft& draft) { return draft.saveDraft(draftInfo->subtitles, m_page->outputMode()); });
 }
 
 void ToTranslationVC::restoreDraft()
 {
+    writeDraftFile(QStringLiteral("恢复写入完成"), QStringLiteral("恢复写入失败"),
+                   [](Draft& draft) { return draft.saveRawDraft(); });
+}
+
+void ToTranslationVC::writeDraftFile(const QString& doneText, const QString& failedText,
+                                     const std::function<bool(Draft&)>& write)
+{
     if (!draftInfo)
         return;
+    // A draft whose subtitles could not be read has nothing of its own on this page: a
+    // write would replace the file with what little was read, so it stays as it is.
+    if (!draftInfo->isRead) {
+        QMessageBox::warning(this, QStringLiteral("失败"), failedText + draftInfo->errorString, QMessageBox::Ok);
+        return;
+    }
     Draft& draft = draftInfo->draft;
-    if (draft.saveRawDraft())
-        showDone(QStringLiteral("恢复写入完成"));
+    if (write(draft))
+        showDone(doneText);
     else
-        QMessageBox::warning(this, QStringLiteral("失败"), QStringLiteral("恢复写入失败") + draft.errorString,
-                             QMessageBox::Ok);
+        QMessageBox::warning(this, QStringLiteral("失败"), failedText + draft.errorString, QMessageBox::Ok);
 }
 
 void ToTranslationVC::setLanguageComboBox()

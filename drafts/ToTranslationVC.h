@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+class Draft;
 class DraftsInfo;
 class TranslationPageController;
 
@@ -41,6 +44,8 @@ signals:
 private:
     void writeToDraft();
     void restoreDraft();
+    // Runs one write of the draft file and tells the user how it went.
+    void writeDraftFile(const QString& doneText, const QString& failedText, const std::function<bool(Draft&)>& write);
 
     DraftsInfo* draftInfo = nullptr;
     Ui::ToTranslationVC* ui;

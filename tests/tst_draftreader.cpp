@@ -309,7 +309,8 @@ void TestDraftReader::failure()
         QTEST(entry.draft.errorString, "draftError");
         QVERIFY(!entry.isRead);
         QVERIFY(entry.subtitles.subItems.isEmpty());
-        QVERIFY(entry.draft.draftName.isEmpty());
+        // Named all the same, so that nothing made from this draft goes by an empty name.
+        QCOMPARE(entry.draft.draftName, QString("Trip"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Al_Language.h"
 #include "DraftIndexFiles.h"
 #include "DraftPageSteps.h"
+#include "DraftTestFiles.h"
 #include "DraftsInfo.h"
 #include "FileSizeLimit.h"
 #include "LocalApiServer.h"
@@ -82,6 +83,8 @@ private slots:
     void restoreAfterWriteGivesJsonAsFirstRead();
     void failedWriteShowsErrorAndKeepsFile_data();
     void failedWriteShowsErrorAndKeepsFile();
+    void unreadDraftIsNeitherWrittenNorRestored_data();
+    void unreadDraftIsNeitherWrittenNorRestored();
     void targetChangeRebuildsRowsWithoutAddDelete();
     void reopenedPageShowsEarlierTranslations();
     void exportThroughMoreMenu();
@@ -311,6 +314,44 @@ void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
     QCOMPARE(readBytes(content), before);
     QCOMPARE(QDir(QFileInfo(content).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
 #endif
+}
+
+void TstDraftTranslationPage::unreadDraftIsNeitherWrittenNorRestored_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("textStart");
+    const QString notJson = DraftTestFiles::fixture("not_json.json");
+    const QString noTextTrack = DraftTestFiles::fixture("no_text_track.json");
+    QTest::newRow("not JSON, write") << notJson << false << "写入失败";
+    QTest::newRow("not JSON, restore") << notJson << true << "恢复写入失败";
+    QTest::newRow("no text track, write") << noTextTrack << false << "写入失败";
+    QTest::newRow("no text track, restore") << noTextTrack << true << "恢复写入失败";
+}
+
+// The list page opens a draft whose subtitles could not be read, after its warning; the
+// page then has nothing of the draft's to write.
+void TstDraftTranslationPage::unreadDraftIsNeitherWrittenNorRestored()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, restore);
+    QFETCH(QString, textStart);
+    DraftsInfo entry;
+    entry.setFromJson(DraftIndexFiles::installDraft(kEditor, QStringLiteral("Broken"), content));
+    QVERIFY(!entry.readDraft());
+    const QByteArray before = readBytes(entry.draft_json_file);
+    QVERIFY(!before.isEmpty());
+    const QStringList backupsBefore = DraftIndexFiles::backupFiles();
+    ToTranslationVC page;
+    page.setDraft(&entry);
+    page.show();
+
+    QVERIFY(restore ? restoreDraft(&page, *m_driver) : writeDraft(&page, *m_driver));
+    QCOMPARE(m_driver->seen.last().title, QString("失败"));
+    QCOMPARE(m_driver->seen.last().icon, QMessageBox::Warning);
+    QCOMPARE(m_driver->seen.last().text, textStart + entry.errorString);
+    QCOMPARE(readBytes(entry.draft_json_file), before);
+    QCOMPARE(DraftIndexFiles::backupFiles(), backupsBefore);
 }
 
 void TstDraftTranslationPage::targetChangeRebuildsRowsWithoutAddDelete()

@@ -105,6 +105,24 @@ bool isNewId(const QString& id)
     return form.match(id).hasMatch();
 }
 
+// The fixture draft read from a folder "Trip" of its own in `dir`, its first line
+// translated.
+DraftsInfo readTranslatedDraftIn(const QTemporaryDir& dir)
+{
+    const QString folder = dir.filePath("Trip");
+    QDir().mkpath(folder);
+    DraftsInfo entry = readFixtureDraft(folder);
+    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    return entry;
+}
+
+// Puts a file where the backup folder's parent should be, so that no backup can be made.
+bool blockBackupFolder()
+{
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return QDir().mkpath(movies) && QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly);
+}
+
 enum class Fault { ReadOnlyFile, ReadOnlyFolder, FolderReplacedByFile, WriteCutShort };
 
 // Whether permissions stop this process (they do not stop root).
@@ -148,10 +166,14 @@ private slots:
     void backupName_data();
     void backupName();
     void backupImpossible();
+    void longDraftName_data();
+    void longDraftName();
     void writeFault_data();
     void writeFault();
     void refused_data();
     void refused();
+    void folderRefusingNewFiles_data();
+    void folderRefusingNewFiles();
 };
 
 void TestDraftWriter::init()
@@ -480,10 +502,7 @@ void TestDraftWriter::backupImpossible()
     QTemporaryDir dir;
     DraftsInfo entry = readFixtureDraft(dir.path());
     const QByteArray before = readBytes(entry.draft_json_file);
-    // A file stands where the backup folder's parent should be.
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    QVERIFY(QDir().mkpath(movies));
-    QVERIFY(QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly));
+    QVERIFY(blockBackupFolder());
 
     QVERIFY(!entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
     QCOMPARE(entry.draft.errorString, "无法备份草稿:" + QDir(backupFolder()).filePath("Trip_draft_content.json"));
@@ -493,6 +512,54 @@ void TestDraftWriter::backupImpossible()
     QVERIFY(entry.draft.saveRawDraft());
 }
 
+void TestDraftWriter::longDraftName_data()
+{
+    QTest::addColumn<QString>("draftName");
+    QTest::addColumn<int>("keptFirst");    // UTF-16 units of the name in the first backup's name
+    QTest::addColumn<int>("keptNumbered"); // the same for the backups numbered _1 and _2
+
+    // "_draft_content.json" takes 19 of the 255 bytes, "_1" two more.
+    const QString cjk = QStringLiteral("旅");      // 3 bytes
+    const QString emoji = QStringLiteral("😀");    // 4 bytes, a surrogate pair
+    QTest::newRow("80 CJK characters") << cjk.repeated(80) << 78 << 78;
+    QTest::newRow("200 CJK characters") << cjk.repeated(200) << 78 << 78;
+    QTest::newRow("78 CJK characters fit") << cjk.repeated(78) << 78 << 78;
+    QTest::newRow("emoji") << emoji.repeated(70) << 2 * 59 << 2 * 58;
+    QTest::newRow("emoji cut after a two-byte start") << "ab" + emoji.repeated(70) << 2 + 2 * 58 << 2 + 2 * 58;
+    QTest::newRow("exactly 255 bytes, then shortened") << QString(236, 'x') << 236 << 234;
+}
+
+void TestDraftWriter::longDraftName()
+{
+    QFETCH(QString, draftName);
+    QFETCH(int, keptFirst);
+    QFETCH(int, keptNumbered);
+    QTemporaryDir dir;
+    DraftsInfo entry = readFixtureDraft(dir.path());
+    entry.draft.draftName = draftName;
+    const QByteArray before = readBytes(entry.draft_json_file);
+
+    // The first write goes through with its backup; the next two backups are numbered.
+    QVERIFY2(entry.draft.saveDraft(entry.subtitles, OnlyTranslation), qPrintable(entry.draft.errorString));
+    QVERIFY2(entry.draft.backupDraft(), qPrintable(entry.draft.errorString));
+    QVERIFY2(entry.draft.backupDraft(), qPrintable(entry.draft.errorString));
+
+    const QStringList expected { draftName.left(keptFirst) + "_draft_content.json",
+                                 draftName.left(keptNumbered) + "_draft_content_1.json",
+                                 draftName.left(keptNumbered) + "_draft_content_2.json" };
+    const QDir backups(backupFolder());
+    QStringList found = backups.entryList(QDir::Files | QDir::Hidden);
+    QStringList sorted = expected;
+    found.sort();
+    sorted.sort();
+    QCOMPARE(found, sorted);
+    for (const QString& name : expected) {
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        QVERIFY2(QString::fromUtf8(name.toUtf8()) == name, "a character was split");
+    }
+    QCOMPARE(readBytes(backups.filePath(expected.at(0))), before);
+}
+
 void TestDraftWriter::writeFault_data()
 {
     QTest::addColumn<Fault>("fault");
@@ -500,7 +567,6 @@ void TestDraftWriter::writeFault_data()
 
     QTest::newRow("read-only file") << Fault::ReadOnlyFile << false;
     QTest::newRow("read-only file, restore") << Fault::ReadOnlyFile << true;
-    QTest::newRow("read-only folder") << Fault::ReadOnlyFolder << false;
     QTest::newRow("read-only folder, restore") << Fault::ReadOnlyFolder << true;
     QTest::newRow("folder replaced by a file, restore") << Fault::FolderReplacedByFile << true;
     QTest::newRow("write cut short") << Fault::WriteCutShort << false;
@@ -519,11 +585,9 @@ void TestDraftWriter::writeFault()
 #endif
 
     QTemporaryDir dir;
-    const QString folder = dir.filePath("Trip");
-    QVERIFY(QDir().mkpath(folder));
-    DraftsInfo entry = readFixtureDraft(folder);
-    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    DraftsInfo entry = readTranslatedDraftIn(dir);
     const QString path = entry.draft_json_file;
+    const QString folder = QFileInfo(path).path();
     const QByteArray before = readBytes(path);
     QString keptAt = path;
 
@@ -589,6 +653,71 @@ void TestDraftWriter::refused()
     QTEST(entry.draft.errorString, "error");
     QCOMPARE(readBytes(entry.draft_json_file), before);
     QVERIFY(!QDir(backupFolder()).exists());
+}
+
+void TestDraftWriter::folderRefusingNewFiles_data()
+{
+    QTest::addColumn<bool>("backupRefused");
+    QTest::addColumn<int>("roomBeyondFile"); // -1: no size limit
+
+    QTest::newRow("written in place") << false << -1;
+    QTest::newRow("in place, cut short") << false << 1000;
+    QTest::newRow("no backup, nothing written") << true << -1;
+}
+
+// A content file that may be written in a folder where no new file may be made, as the
+// editors' folders sometimes are for an ordinary user.
+void TestDraftWriter::folderRefusingNewFiles()
+{
+    QFETCH(bool, backupRefused);
+    QFETCH(int, roomBeyondFile);
+    if (!permissionsApply())
+        QSKIP("permissions do not stop this user: the folder cannot refuse new files");
+#ifndef Q_OS_UNIX
+    if (roomBeyondFile >= 0)
+        QSKIP("needs a file size limit");
+#endif
+
+    QTemporaryDir dir;
+    DraftsInfo entry = readTranslatedDraftIn(dir);
+    const QString path = entry.draft_json_file;
+    const QString folder = QFileInfo(path).path();
+    const QByteArray before = readBytes(path);
+    if (backupRefused)
+        QVERIFY(blockBackupFolder());
+
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    bool saved = false;
+    {
+#ifdef Q_OS_UNIX
+        std::optional<FileSizeLimit> limit;
+        if (roomBeyondFile >= 0)
+            limit.emplace(before.size() + roomBeyondFile);
+#endif
+        saved = entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
+    if (backupRefused) {
+        QVERIFY(!saved);
+        QVERIFY(entry.draft.errorString.startsWith("无法备份草稿:"));
+        QCOMPARE(readBytes(path), before);
+        return;
+    }
+    // The backup holds the draft as it was, whatever became of the file.
+    QCOMPARE(readBytes(QDir(backupFolder()).filePath("Trip_draft_content.json")), before);
+    if (roomBeyondFile >= 0) {
+        QVERIFY(!saved);
+        QCOMPARE(entry.draft.errorString, "无法保存文件:" + path);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(entry.draft.errorString));
+    const Added added = splitWritten(readJson(path), entry.draft.json);
+    QCOMPARE(added.rest, entry.draft.json);
+    QCOMPARE(added.tracks.size(), 2);
+    const QJsonObject source = entry.draft.tracks.at(0).segments.at(0).json;
+    QCOMPARE(Draft_Text(added.materialOfSegment(addedSegmentAt(added, source))).texts.value(0), "Hello\nBonjour");
 }
 
 QUILLCAST_TEST_MAIN(TestDraftWriter)
