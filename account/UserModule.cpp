@@ -230,6 +230,7 @@ void UserModule::postJson(const QString& url, const QJsonObject& body, bool with
         QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
 }
 
+// An authenticated GET on the shared manager (every GET of the web API carries the token).
 void UserModule::getJson(const QString& url)
 {
     if (!send(m_networkManager, url, true, nullptr, s_accountTimeoutMs))

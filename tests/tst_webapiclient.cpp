@@ -33,6 +33,20 @@ private:
         QVERIFY(module->isLoggedIn());
     }
 
+    // One request of each kind, named as in the tables below.
+    static void send(UserModule* module, const QString& request, const QString& email = QString())
+    {
+        if (request == "login") module->login(email, QStringLiteral("pw"));
+        else if (request == "mailed code") module->getRegisterCode(QStringLiteral("n"), QStringLiteral("n@quillcast.example"));
+        else if (request == "sign-up") module->emailRegister("n", "n@quillcast.example", "1", "pw", "");
+        else if (request == "user information") module->getWebUserInfo();
+        else if (request == "token refresh") module->postTokenRefresh();
+        else if (request == "points") module->getWebPoint();
+        else if (request == "points history") module->getWebPointLog(QString());
+        else if (request == "translation") module->toTranslation("mysrt", "zh", "en", QJsonObject { { "0", "你好" } });
+        else QFAIL(qPrintable("unknown request " + request));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -337,14 +351,7 @@ private slots:
             module->saveAuthToken(token);
         module->m_pointBalance = 7;
         SignalRecorder rec(module);
-        if (request == "login") module->login(QStringLiteral("redirect@quillcast.example"), QStringLiteral("pw"));
-        else if (request == "mailed code") module->getRegisterCode(QStringLiteral("n"), QStringLiteral("n@quillcast.example"));
-        else if (request == "sign-up") module->emailRegister("n", "n@quillcast.example", "1", "pw", "");
-        else if (request == "user information") module->getWebUserInfo();
-        else if (request == "token refresh") module->postTokenRefresh();
-        else if (request == "points") module->getWebPoint();
-        else if (request == "points history") module->getWebPointLog(QString());
-        else module->toTranslation("mysrt", "zh", "en", QJsonObject { { "0", "你好" } });
+        send(module, request, QStringLiteral("redirect@quillcast.example"));
         QVERIFY2(rec.waitFor(outcome), rec.names().join(' ').constData());
         QTest::qWait(100);
 
@@ -433,11 +440,7 @@ private slots:
         QVERIFY(module->isLoggedIn());
 
         SignalRecorder rec(module);
-        if (request == "user information") module->getWebUserInfo();
-        else if (request == "token refresh") module->postTokenRefresh();
-        else if (request == "points") module->getWebPoint();
-        else if (request == "points history") module->getWebPointLog(QString());
-        else module->toTranslation("mysrt", "zh", "en", QJsonObject { { "0", "你好" } });
+        send(module, request);
         QVERIFY(rec.waitFor(expected.last()));
         QTest::qWait(100);
         QCOMPARE(rec.names(), expected);
@@ -471,9 +474,7 @@ private slots:
         SignalRecorder rec(module);
         QElapsedTimer clock;
         clock.start();
-        if (request == "login") module->login(QStringLiteral("stall@quillcast.example"), QStringLiteral("pw"));
-        else if (request == "points history") module->getWebPointLog(QString());
-        else module->toTranslation("mysrt", "zh", "en", QJsonObject { { "0", "你好" } });
+        send(module, request, QStringLiteral("stall@quillcast.example"));
         const bool ended = rec.waitFor(outcome, 1, 5000);
         const qint64 elapsed = clock.elapsed();
         UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, UserModule::DefaultTranslationTimeoutMs);
