@@ -54,6 +54,16 @@ void LoginWindow::init_userModule()
     m_userModule = UserModule::instance(nullptr);
     connect(m_userModule, &UserModule::loginSuccess, this, &LoginWindow::onLoginSuccess);
     connect(m_userModule, &UserModule::loginFailure, this, &LoginWindow::onLoginFailure);
+    connect(m_userModule, &UserModule::signOutSuccess, this, &LoginWindow::forgetPassword);
+}
+
+void LoginWindow::forgetPassword()
+{
+    // The account page keeps its dialog for the whole run: after a sign-out the next
+    // user must not find the last password there, nor one click away from showing.
+    ui->passwordLineEdit->clear();
+    ui->showpassword_checkBox->setChecked(false);
+    showpassword();
 }
 
 void LoginWindow::login()
@@ -103,5 +113,8 @@ void LoginWindow::onLoginSuccess(const QString& token)
 
 void LoginWindow::onLoginFailure(const QString& errorMessage)
 {
-    QMessageBox::warning(this, tr("登录失败"), errorMessage, QMessageBox::Ok);
+    // The server's text, shown as written: markup in it must not become links or images.
+    QMessageBox box(QMessageBox::Warning, tr("登录失败"), errorMessage, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

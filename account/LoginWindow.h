@@ -35,6 +35,7 @@ private:
     void openRegisterWindow();
     void onLoginSuccess(const QString& token);
     void onLoginFailure(const QString& errorMessage);
+    void forgetPassword();
 
     Ui::LoginWindow* ui;
     UserModule* m_userModule = nullptr;

@@ -7,6 +7,8 @@ PointCellForm::PointCellForm(QWidget* parent)
     , ui(new Ui::PointCellForm)
 {
     ui->setupUi(this);
+    // The remarks come from the server: shown as written, never as markup.
+    ui->name_label->setTextFormat(Qt::PlainText);
 }
 
 PointCellForm::~PointCellForm()

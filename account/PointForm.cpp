@@ -28,6 +28,7 @@ PointForm::PointForm(QWidget* parent)
     connect(m_userModule, &UserModule::getPointLogSuccess, this, [this](const QJsonObject& data) { appendPointLogPage(data); });
     connect(ui->getBuyPoint_pushButton, &QPushButton::clicked, this, [this] { buyPoints(); });
     connect(ui->flushed_pushButton, &QPushButton::clicked, this, [this] { refreshPoints(); });
+    connect(m_userModule, &UserModule::signOutSuccess, this, [this] { forgetAccount(); });
 }
 
 PointForm::~PointForm()
@@ -53,11 +54,24 @@ void PointForm::refreshPoints()
     ui->listWidget->clear();
     m_loading = false;
     m_nextPageUrl = UserModule::POINTLOG_U_API_URL;
+    m_fetchedPages.clear();
     m_userModule->getWebPoint();
+}
+
+void PointForm::forgetAccount()
+{
+    ui->listWidget->clear();
+    ui->point_num_label->setText(tr("未加载..."));
+    m_loading = false;
+    m_nextPageUrl.clear();
+    m_fetchedPages.clear();
 }
 
 void PointForm::onPointBalance(const QJsonObject& /*data*/)
 {
+    // A reply that was on its way at sign-out belongs to the previous account.
+    if (!m_userModule->isLoggedIn())
+        return;
     ui->point_num_label->setText(QString::number(m_userModule->m_pointBalance));
     loadMoreData();
 }
@@ -72,11 +86,15 @@ void PointForm::loadMoreData()
     if (m_nextPageUrl.isEmpty() || m_loading)
         return;
     m_loading = true;
+    m_fetchedPages.insert(QUrl(m_nextPageUrl));
     m_userModule->getWebPointLog(QString(m_nextPageUrl));
 }
 
 void PointForm::appendPointLogPage(const QJsonObject& data)
 {
+    if (!m_userModule->isLoggedIn())
+        return;
+    const int rowsBefore = ui->listWidget->count();
     const QJsonArray results = data.value(QLatin1String("results")).toArray();
     for (const QJsonValue& value : results) {
         if (!value.isObject())
@@ -100,8 +118,13 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
     }
 
     m_nextPageUrl = data.value(QLatin1String("next")).toString();
+    // A server whose pages lead back to one already fetched would be asked forever.
+    if (m_fetchedPages.contains(QUrl(m_nextPageUrl)))
+        m_nextPageUrl.clear();
     m_loading = false;
-    QTimer::singleShot(50, this, [this] { fillIfNoScrollBar(); });
+    // An empty page makes the list no fuller: filling on would only ask again and again.
+    if (ui->listWidget->count() > rowsBefore)
+        QTimer::singleShot(50, this, [this] { fillIfNoScrollBar(); });
 }
 
 void PointForm::onPointLogFailure(const QString& message)

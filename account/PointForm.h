@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QShowEvent;
@@ -39,6 +41,8 @@ private:
     void fillIfNoScrollBar();
     void onScrollValueChanged(int value);
     void buyPoints();
+    // Signed out: nothing of the previous account stays on the page.
+    void forgetAccount();
 
     Ui::PointForm* ui;
     UserModule* m_userModule = nullptr;
@@ -47,4 +51,6 @@ private:
     // From sending a history request until its page is appended. A request that
     // fails leaves it set, so nothing more is fetched until the next reset.
     bool m_loading = false;
+    // History pages asked for since the last reset: a "next" naming one of them ends the paging.
+    QSet<QUrl> m_fetchedPages;
 };

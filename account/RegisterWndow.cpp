@@ -53,6 +53,8 @@ RegisterWndow::RegisterWndow(QWidget* parent)
     connect(ui->to_longWinpushButton, &QPushButton::clicked, this, &RegisterWndow::openLoginWindow);
 
     LinkHandler::setLink(ui->link_tk_label, agreementPage());
+    // Whether the sign-up succeeded or the dialog was closed, its passwords are not kept.
+    connect(this, &QDialog::finished, this, &RegisterWndow::forgetPasswords);
 
     init_userModule();
 }
@@ -105,6 +107,12 @@ void RegisterWndow::showError(const QString& message)
     QMessageBox::critical(this, tr("错误!"), tr("错误!") + QStringLiteral("\n\n") + message, QMessageBox::Ok);
 }
 
+void RegisterWndow::forgetPasswords()
+{
+    ui->password_lineEdit->clear();
+    ui->password_2_lineEdit->clear();
+}
+
 void RegisterWndow::getWebEmailCodeClicked()
 {
     if (!verify_format())
@@ -142,8 +150,7 @@ void RegisterWndow::onRegisterCodeSent()
 
 void RegisterWndow::onRegisterCodeFailed(const QString& errorMessage)
 {
-    QMessageBox::warning(this, tr("验证码发送失败"), tr("验证码发送失败") + QStringLiteral("\n\n") + errorMessage,
-                         QMessageBox::Ok);
+    showRefusal(tr("验证码发送失败"), errorMessage);
 }
 
 void RegisterWndow::onRegistered()
@@ -155,5 +162,13 @@ void RegisterWndow::onRegistered()
 
 void RegisterWndow::onRegisterFailed(const QString& errorMessage)
 {
-    QMessageBox::warning(this, tr("注册失败"), tr("注册失败") + QStringLiteral("\n\n") + errorMessage, QMessageBox::Ok);
+    showRefusal(tr("注册失败"), errorMessage);
+}
+
+void RegisterWndow::showRefusal(const QString& title, const QString& serverMessage)
+{
+    // The server's text, shown as written: markup in it must not become links or images.
+    QMessageBox box(QMessageBox::Warning, title, title + QStringLiteral("\n\n") + serverMessage, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

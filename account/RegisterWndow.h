@@ -30,6 +30,9 @@ signals:
 
 private:
     void showError(const QString& message);
+    // A refusal from the service: the title, then the server's message as written.
+    void showRefusal(const QString& title, const QString& serverMessage);
+    void forgetPasswords();
     void openLoginWindow();
     void onRegisterCodeSent();
     void onRegisterCodeFailed(const QString& errorMessage);

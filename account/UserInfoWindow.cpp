@@ -4,6 +4,7 @@
 #include "ui_UserInfoWindow.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QTimer>
 
 UserInfoWindow::UserInfoWindow(QWidget* parent)
@@ -15,6 +16,9 @@ UserInfoWindow::UserInfoWindow(QWidget* parent)
     // Signing out is the account page's button; this one stays hidden and unconnected.
     ui->SignOutpushButton->hide();
     clearUserInfo();
+    // Name and e-mail come from the server: shown as written, never as markup.
+    for (QLabel* label : { ui->name_label, ui->email_label, ui->jb_label })
+        label->setTextFormat(Qt::PlainText);
     // The balance is shown on the points tab, so this row never shows.
     ui->jb_label->hide();
     ui->label_3->hide();

@@ -13,10 +13,15 @@
 #include <QNetworkRequest>
 #include <QScopedValueRollback>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 UserModule* MyUserModule_obj = nullptr;
 UserModule* UserModule::m_instance = nullptr;
+int UserModule::s_accountTimeoutMs = UserModule::DefaultAccountTimeoutMs;
+int UserModule::s_translationTimeoutMs = UserModule::DefaultTranslationTimeoutMs;
 
 namespace {
 
@@ -43,6 +48,11 @@ QByteArray scramble(const QByteArray& bytes, const QString& key)
     return out;
 }
 
+// Error text of a request not sent because the held token cannot be a header value.
+const char UnsendableTokenError[] = "Session token not usable in a request header; log in again";
+// Failure text of a log-in or token-refresh reply whose token cannot be used.
+const char UnusableTokenReply[] = "服务器回复的令牌无法使用";
+
 QJsonObject readBodyObject(QNetworkReply* reply)
 {
     return QJsonDocument::fromJson(reply->readAll()).object();
@@ -59,6 +69,12 @@ QString UserModule::TokenRefresh_API_URL = WEB_ROOT_URL + QLatin1String(TokenRef
 QString UserModule::POINT_U_API_URL = WEB_ROOT_URL + QLatin1String(PointPath);
 QString UserModule::POINTLOG_U_API_URL = WEB_ROOT_URL + QLatin1String(PointLogPath);
 QString UserModule::Translation_API_URL = WEB_ROOT_URL + QLatin1String(TranslationPath);
+
+void UserModule::setTransferTimeouts(int accountRequestMs, int translationMs)
+{
+    s_accountTimeoutMs = accountRequestMs;
+    s_translationTimeoutMs = translationMs;
+}
 
 void UserModule::setWebRootUrl(const QString& rootUrl)
 {
@@ -166,6 +182,12 @@ QString UserModule::decryptToken(const QString& stored, const QString& key)
     return QString::fromUtf8(scramble(QByteArray::fromBase64(stored.toUtf8()), key));
 }
 
+bool UserModule::isSendableToken(const QString& token)
+{
+    const QByteArray bytes = token.toUtf8();
+    return std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+}
+
 QString UserModule::parseTokenFromResponse(const QJsonObject& response)
 {
     return response.value(QLatin1String("token")).toString();
@@ -178,18 +200,48 @@ QString UserModule::parseErrorMessageFromResponse(const QJsonObject& response)
 
 // ---- request conventions ----
 
-QNetworkRequest UserModule::jsonRequest(const QString& url, bool withToken) const
+QNetworkRequest UserModule::jsonRequest(const QString& url, bool withToken, int timeoutMs) const
 {
     QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    // A redirect elsewhere would hand the token, the password or the reply to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Without it a server that never answers keeps the request, and its page, waiting forever.
+    request.setTransferTimeout(timeoutMs);
     if (withToken)
         request.setRawHeader("Token", m_token.toUtf8());
     return request;
 }
 
+// Null when the token cannot be a header value: then nothing is sent.
+QNetworkReply* UserModule::send(QNetworkAccessManager& manager, const QString& url, bool withToken,
+                                const QByteArray* body, int timeoutMs)
+{
+    if (withToken && !isSendableToken(m_token))
+        return nullptr;
+    const QNetworkRequest request = jsonRequest(url, withToken, timeoutMs);
+    return body ? manager.post(request, *body) : manager.get(request);
+}
+
 void UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
 {
-    m_networkManager.post(jsonRequest(url, withToken), QJsonDocument(body).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Indented);
+    if (!send(m_networkManager, url, withToken, &bytes, s_accountTimeoutMs))
+        QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
+}
+
+// An authenticated GET on the shared manager (every GET of the web API carries the token).
+void UserModule::getJson(const QString& url)
+{
+    if (!send(m_networkManager, url, true, nullptr, s_accountTimeoutMs))
+        QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
+}
+
+// An unsent request ends, from the event loop, as one the network failed.
+void UserModule::failUnsentRequest()
+{
+    emit end_qProgressSig();
+    emit net_errorFailure(QStringLiteral("\nstatusCode:0\n") + QLatin1String(UnsendableTokenError));
 }
 
 bool UserModule::refuseWithoutToken()
@@ -255,7 +307,7 @@ void UserModule::getWebUserInfo()
 {
     if (refuseWithoutToken())
         return;
-    m_networkManager.get(jsonRequest(GET_U_INFO_API_URL, true));
+    getJson(GET_U_INFO_API_URL);
     emit start_qProgressSig();
 }
 
@@ -271,7 +323,7 @@ void UserModule::getWebPoint()
 {
     if (refuseWithoutToken())
         return;
-    m_networkManager.get(jsonRequest(POINT_U_API_URL, true));
+    getJson(POINT_U_API_URL);
     emit start_qProgressSig();
 }
 
@@ -289,7 +341,12 @@ void UserModule::getWebPointLog(QString pageUrl)
     }
     // Each page has a manager of its own, released with its reply.
     auto* manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = manager->get(jsonRequest(pageUrl, true));
+    QNetworkReply* reply = send(*manager, pageUrl, true, nullptr, s_accountTimeoutMs);
+    if (!reply) {
+        manager->deleteLater();
+        QTimer::singleShot(0, this, [this] { emit getPointLogFailure(QLatin1String(UnsendableTokenError)); });
+        return;
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
         handleGetPointLogResponse(reply);
         manager->deleteLater();
@@ -337,8 +394,10 @@ void UserModule::handleLoginResponse(QNetworkReply* reply)
     const int code = obj.value(QLatin1String("code")).toInt(0);
     if (code != 0) {
         emit loginFailure(parseErrorMessageFromResponse(obj));
+    } else if (const QString token = parseTokenFromResponse(obj); !isSendableToken(token)) {
+        // Kept, it would go out with every later request and could add headers of its own.
+        emit loginFailure(QString::fromUtf8(UnusableTokenReply));
     } else {
-        const QString token = parseTokenFromResponse(obj);
         saveAuthToken(token);
         m_isLoggedIn = true;
         emit loginSuccess(token);
@@ -387,8 +446,10 @@ void UserModule::handleTokenRefreshResponse(QNetworkReply* reply)
     const QJsonObject obj = readBodyObject(reply);
     if (obj.value(QLatin1String("code")).toInt(0) != 0) {
         emit tokenRefreshFailure(parseErrorMessageFromResponse(obj));
+    } else if (const QString token = parseTokenFromResponse(obj); !isSendableToken(token)) {
+        emit tokenRefreshFailure(QString::fromUtf8(UnusableTokenReply));
     } else {
-        saveAuthToken(parseTokenFromResponse(obj));
+        saveAuthToken(token);
         emit tokenRefreshSuccess();
     }
     reply->deleteLater();
@@ -478,8 +539,16 @@ UserModule::TranslationId UserModule::toTranslation(const QString& format_type, 
         { QStringLiteral("target_language"), target_language },
         { QStringLiteral("source_text"), source_text },
     };
-    QNetworkReply* reply = m_networkManager.post(jsonRequest(Translation_API_URL, true),
-                                                 QJsonDocument(body).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Indented);
+    QNetworkReply* reply = send(m_networkManager, Translation_API_URL, true, &bytes, s_translationTimeoutMs);
+    if (!reply) {
+        QTimer::singleShot(0, this, [this, id] {
+            failUnsentRequest();
+            emitTranslationCompleted(id, false, TranslationStatus::Failed,
+                                     QStringLiteral("Error: ") + QLatin1String(UnsendableTokenError), {});
+        });
+        return id;
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] { handleTranslationResponse(reply, id); });
     return id;
 }

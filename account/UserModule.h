@@ -53,6 +53,10 @@ public:
     static QString encryptToken(const QString& token, const QString& key);
     static QString decryptToken(const QString& stored, const QString& key);
 
+    // True when the token can go out as a "Token" header value: it holds no control
+    // character (a line break would end the header and start another).
+    static bool isSendableToken(const QString& token);
+
     static QString parseTokenFromResponse(const QJsonObject& response);
     static QString parseErrorMessageFromResponse(const QJsonObject& response);
 
@@ -84,6 +88,13 @@ public:
     void toUserVC();
     // Opens the points shop page; with `requireLogin` and nobody logged in, asks to log in instead.
     void toBuyPoint(bool requireLogin);
+
+    // Inactivity time-outs of the requests, in milliseconds: a transfer that brings no byte
+    // for this long is aborted and fails as a transport error. The translation may take the
+    // service a long time; the account requests are short. Affects requests made afterwards.
+    static constexpr int DefaultAccountTimeoutMs = 30000;
+    static constexpr int DefaultTranslationTimeoutMs = 120000;
+    static void setTransferTimeouts(int accountRequestMs, int translationMs);
 
     // Points the web API root, and every endpoint derived from it, at another address
     // (ending with "/"); tests and local demos use it. Affects requests made afterwards.
@@ -140,8 +151,12 @@ private:
     void handleGetPointLogResponse(QNetworkReply* reply);
     void handleTranslationResponse(QNetworkReply* reply, TranslationId id);
 
-    QNetworkRequest jsonRequest(const QString& url, bool withToken) const;
+    QNetworkRequest jsonRequest(const QString& url, bool withToken, int timeoutMs) const;
+    QNetworkReply* send(QNetworkAccessManager& manager, const QString& url, bool withToken, const QByteArray* body,
+                        int timeoutMs);
     void postJson(const QString& url, const QJsonObject& body, bool withToken);
+    void getJson(const QString& url);
+    void failUnsentRequest();
     bool refuseWithoutToken();
     QJsonObject clientIdentity() const;
     void emitTranslationCompleted(TranslationId id, bool success, int statusCode,
@@ -167,6 +182,8 @@ private:
     TranslationId m_currentTranslationId = 0;
 
     static UserModule* m_instance;
+    static int s_accountTimeoutMs;
+    static int s_translationTimeoutMs;
 };
 
 // Set by main before the main window is built; the account page reads it.

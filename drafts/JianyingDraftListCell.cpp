@@ -42,6 +42,8 @@ JianyingDraftListCell::JianyingDraftListCell(const DraftsInfo* entry, QWidget* p
     ui->image_label->setFixedSize(kCoverArea, kCoverArea);
     ui->image_label->setScaledContents(false);
 
+    // The name comes from the editor's index: shown as written, never as markup.
+    ui->name_label->setTextFormat(Qt::PlainText);
     ui->name_label->setText(entry->draft_name);
     ui->size_label->setText(formatSize(entry->draft_timeline_materials_size));
     ui->duration_label->setText(formatDuration(entry->tm_duration));

@@ -54,10 +54,12 @@ QString trButton(const char* text)
 
 // A box with two buttons of its own; true when the first (accept) one was clicked.
 // The second button, Escape and closing the box all count as "no".
+// The texts of these boxes may carry the server's message: shown as written, never as markup.
 bool askTwoButtons(const QString& title, const QString& text, const char* yes, const char* no)
 {
     QMessageBox box;
     box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     QAbstractButton* yesButton = box.addButton(trButton(yes), QMessageBox::AcceptRole);
     box.addButton(trButton(no), QMessageBox::RejectRole);
@@ -68,6 +70,7 @@ bool askTwoButtons(const QString& title, const QString& text, const char* yes, c
 void showNotice(const QString& text)
 {
     QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);

@@ -4,12 +4,16 @@
 #include "ModalDriver.h"
 #include "QProgressIndicator.h"
 #include "SignalRecorder.h"
+#include "TextFormatCheck.h"
 #include "UserInfoWindow.h"
 #include "UserMainWindow.h"
 #include "UserModule.h"
 
 #include <QDialog>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QListWidget>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +45,8 @@ private slots:
     void userInfoAskedOnFirstShowOnly();
     void firstReplyHidesSpinner();
     void englishTexts();
+    void userInfoShownAsWritten();
+    void signOutForgetsTheAccountOnScreen();
 
 private:
     // A fresh account on the server, logged in through the module (before any page exists,
@@ -488,6 +494,72 @@ void TstAccountPage::englishTexts()
     QVERIFY(driver.seen.last().text.startsWith("network request error\n"));
 
     QCoreApplication::removeTranslator(&translator);
+}
+
+void TstAccountPage::userInfoShownAsWritten()
+{
+    logIn();
+    const QString name = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a>");
+    const QString email = QStringLiteral("<img src='file:///tmp/x.png'>@x.example");
+    m_server.answerWith(LocalApiServer::UserInfoPath, 200,
+                        QJsonDocument(QJsonObject { { "code", 0 },
+                                                    { "data", QJsonObject { { "username", name }, { "email", email } } } })
+                            .toJson());
+    makePage();
+    showPage();
+    tabs()->setCurrentIndex(0);
+    QTRY_COMPARE(child<QLabel>("email_label")->text(), email);
+    QCOMPARE(child<QLabel>("name_label")->text(), name);
+    for (const char* label : { "name_label", "email_label", "jb_label" })
+        QVERIFY2(!quillcast_test::drawsAsRichText(child<QLabel>(label)), label);
+}
+
+void TstAccountPage::signOutForgetsTheAccountOnScreen()
+{
+    logOut();
+    m_email = QStringLiteral("forget%1@account.example").arg(++m_userCount);
+    m_server.createUser(m_email, "secret", "forgetme", 55);
+    m_server.addPointLog(m_email, "签到", 5);
+    makePage();
+
+    // Logged in through the page's own dialog, the password shown.
+    ModalDriver driver;
+    driver.answer([this](QWidget* w) {
+        w->findChild<QLineEdit*>("emailLineEdit")->setText(m_email);
+        w->findChild<QLineEdit*>("passwordLineEdit")->setText("secret");
+        w->findChild<QCheckBox*>("showpassword_checkBox")->click();
+        w->findChild<QPushButton*>("loginButton")->click();
+    });
+    driver.accept(); // "登录成功"
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    showPage();
+    auto* balance = child<QLabel>("point_num_label");
+    auto* rows = child<QListWidget>("listWidget");
+    QTRY_COMPARE(balance->text(), QString("55"));
+    QTRY_COMPARE(rows->count(), 1);
+
+    driver.accept(); // "注销成功"
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    QVERIFY(!m_module->isLoggedIn());
+    QCOMPARE(balance->text(), QString("未加载..."));
+    QCOMPARE(rows->count(), 0);
+
+    QString password = "?";
+    bool shown = true;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    driver.answer([&](QWidget* w) {
+        password = w->findChild<QLineEdit*>("passwordLineEdit")->text();
+        echo = w->findChild<QLineEdit*>("passwordLineEdit")->echoMode();
+        shown = w->findChild<QCheckBox*>("showpassword_checkBox")->isChecked();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(password, QString());
+    QVERIFY(!shown);
+    QCOMPARE(echo, QLineEdit::Password);
 }
 
 QUILLCAST_TEST_MAIN(TstAccountPage)

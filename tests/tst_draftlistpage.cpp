@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "ModalDriver.h"
 #include "SubtitlesTrQWidget.h"
+#include "TextFormatCheck.h"
 #include "ToTranslationVC.h"
 #include "UserModule.h"
 
@@ -130,6 +131,7 @@ private slots:
     void coverThumbnail_data();
     void coverThumbnail();
     void rowShowsEntry();
+    void draftNameShownAsWritten();
 
     void listsDraftsInIndexOrder();
     void editorChoiceTakesEffectAtReload();
@@ -274,6 +276,17 @@ void TstDraftListPage::rowShowsEntry()
     QCOMPARE(cell.findChild<QLabel*>("size_label")->text(), QString("70.00 MB"));
     QCOMPARE(cell.findChild<QLabel*>("duration_label")->text(), QString("00:00:10"));
     QCOMPARE(cell.findChild<QLabel*>("time_label")->text(), ::formatTimestamp(1700000123456789));
+}
+
+// The name comes from the editor's index, which any program may write.
+void TstDraftListPage::draftNameShownAsWritten()
+{
+    DraftsInfo entry;
+    entry.draft_name = QStringLiteral("<img src='file:///tmp/x.png'><a href='https://elsewhere.example/'>Trip</a>");
+    JianyingDraftListCell cell(&entry);
+    auto* name = cell.findChild<QLabel*>("name_label");
+    QCOMPARE(name->text(), entry.draft_name);
+    QVERIFY(!quillcast_test::drawsAsRichText(name));
 }
 
 void TstDraftListPage::listsDraftsInIndexOrder()

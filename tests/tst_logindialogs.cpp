@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +136,11 @@ private slots:
     void everyCodeClickSendsARequest();
     void serviceRefusalsAreShown();
     void signUpLeadsToLogIn();
+    void serverRefusalsShownAsWritten_data();
+    void serverRefusalsShownAsWritten();
+    void signOutForgetsThePassword();
+    void signUpDialogForgetsPasswords_data();
+    void signUpDialogForgetsPasswords();
 
     void leftPressOpensThePage_data();
     void leftPressOpensThePage();
@@ -595,6 +601,106 @@ void TestLoginDialogs::signUpLeadsToLogIn()
                                            { "mailcode", code },
                                            { "password", password },
                                            { "invite", "" } }));
+}
+
+void TestLoginDialogs::serverRefusalsShownAsWritten_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("log-in") << QString(LocalApiServer::LoginPath);
+    QTest::newRow("mailed code") << QString(LocalApiServer::RegisterCodePath);
+    QTest::newRow("sign-up") << QString(LocalApiServer::RegisterPath);
+}
+
+// Markup in the server's "msg" must show as text: no link to open, no file to load.
+void TestLoginDialogs::serverRefusalsShownAsWritten()
+{
+    QFETCH(QString, path);
+    const QString markup = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a><img src='file:///tmp/x.png'>");
+    m_server.answerWith(path, 200, QJsonDocument(QJsonObject { { "code", 1001 }, { "msg", markup } }).toJson());
+    ModalDriver driver;
+    answerBox(driver);
+    LoginWindow login;
+    RegisterWndow signUp;
+    fillLogin(&login, kKnownEmail, kKnownPassword);
+    fillSignUp(&signUp, QStringLiteral("ann"), QStringLiteral("ann@quillcast.test"), QStringLiteral("secret1"),
+               QStringLiteral("secret1"));
+    child<QLineEdit>(&signUp, "emailCode_lineEdit")->setText(QStringLiteral("123456"));
+    child<QCheckBox>(&signUp, "checkBox")->setChecked(true);
+    if (path == LocalApiServer::LoginPath)
+        login.login();
+    else if (path == LocalApiServer::RegisterCodePath)
+        signUp.getWebEmailCodeClicked();
+    else
+        signUp.registerClicked();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(driver.seen.size(), 1);
+    QVERIFY2(driver.seen[0].text.endsWith(markup), qPrintable(driver.seen[0].text));
+    QVERIFY(!driver.seen[0].richText);
+    QCOMPARE(driver.seen[0].icon, QMessageBox::Warning);
+    QVERIFY(driver.seen[0].hasParent);
+}
+
+void TestLoginDialogs::signOutForgetsThePassword()
+{
+    LoginWindow dialog;
+    dialog.show();
+    auto* password = child<QLineEdit>(&dialog, "passwordLineEdit");
+    auto* show = child<QCheckBox>(&dialog, "showpassword_checkBox");
+    fillLogin(&dialog, kKnownEmail, kKnownPassword);
+    show->click();
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+
+    UserModule::instance()->saveAuthToken(m_server.issueToken(kKnownEmail));
+    UserModule::instance()->signOut();
+    QCOMPARE(password->text(), QString());
+    QVERIFY(!show->isChecked());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLineEdit>(&dialog, "emailLineEdit")->text(), kKnownEmail);
+}
+
+void TestLoginDialogs::signUpDialogForgetsPasswords_data()
+{
+    QTest::addColumn<bool>("signsUp");
+    QTest::newRow("closed") << false;
+    QTest::newRow("signed up") << true;
+}
+
+void TestLoginDialogs::signUpDialogForgetsPasswords()
+{
+    QFETCH(bool, signsUp);
+    const QString email = signsUp ? QStringLiteral("forgets@quillcast.test") : QStringLiteral("closes@quillcast.test");
+    ModalDriver driver;
+    RegisterWndow dialog;
+    driver.answer([&](QWidget* w) {
+        fillSignUp(w, QStringLiteral("forgets"), email, QStringLiteral("secret1"), QStringLiteral("secret1"));
+        if (!signsUp) {
+            closeSoon(&dialog);
+            return;
+        }
+        pressSoon(child<QPushButton>(w, "send_email_pushButton"));
+    });
+    QStringList passwordsAtLogIn;
+    if (signsUp) {
+        answerBox(driver, [&](QMessageBox*) {
+            child<QLineEdit>(&dialog, "emailCode_lineEdit")->setText(m_server.mailedCode(email));
+            child<QCheckBox>(&dialog, "checkBox")->setChecked(true);
+            pressSoon(child<QPushButton>(&dialog, "register_pushButton"));
+        });
+        answerBox(driver); // "注册成功"
+        driver.answer([&](QWidget* w) {
+            passwordsAtLogIn << child<QLineEdit>(&dialog, "password_lineEdit")->text()
+                             << child<QLineEdit>(&dialog, "password_2_lineEdit")->text();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+    }
+    dialog.exec();
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(m_server.hasUser(email), signsUp);
+    if (signsUp)
+        QCOMPARE(passwordsAtLogIn, QStringList({ QString(), QString() }));
+    QCOMPARE(child<QLineEdit>(&dialog, "password_lineEdit")->text(), QString());
+    QCOMPARE(child<QLineEdit>(&dialog, "password_2_lineEdit")->text(), QString());
+    QCOMPARE(child<QLineEdit>(&dialog, "email_lineEdit")->text(), email);
 }
 
 // ---------------------------------------------------------------- label links

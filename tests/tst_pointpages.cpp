@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "PointForm.h"
 #include "SignalRecorder.h"
+#include "TextFormatCheck.h"
 #include "UrlCatcher.h"
 #include "UserModule.h"
 
@@ -51,7 +52,11 @@ private slots:
     void entryIsShown_data();
     void entryIsShown();
     void showingTwiceAsksBalanceTwiceHistoryOnce();
-    void balanceLabelKeptAfterSignOut();
+    void signOutForgetsBalanceAndRows();
+    void pageOnItsWayAtSignOutIsNotShown();
+    void historyDoesNotGoRoundInCircles_data();
+    void historyDoesNotGoRoundInCircles();
+    void remarksShownAsWritten();
     void buyPointsLoggedOutAsksToLogIn();
     void buyPointsLoggedInOpensShop();
 
@@ -342,21 +347,78 @@ void TstPointPages::showingTwiceAsksBalanceTwiceHistoryOnce()
     QCOMPARE(rowCount(), 2);
 }
 
-void TstPointPages::balanceLabelKeptAfterSignOut()
+void TstPointPages::signOutForgetsBalanceAndRows()
 {
     logInNewUser(2, 321);
     showPage();
     QTRY_COMPARE(rowCount(), 2);
-    m_page->hide();
+    QCOMPARE(balanceText(), QString("321"));
 
     m_module->signOut();
     QVERIFY(!m_module->isLoggedIn());
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(balanceText(), QString("未加载..."));
+    m_page->hide();
     m_server.clearRequests();
     showPage();
     QCOMPARE(rowCount(), 0);
     waitQuiet();
     QCOMPARE(m_server.requestCount(), 0);
-    QCOMPARE(balanceText(), QString("321"));
+    QCOMPARE(balanceText(), QString("未加载..."));
+}
+
+void TstPointPages::pageOnItsWayAtSignOutIsNotShown()
+{
+    logInNewUser(2, 321);
+    m_server.setDelay(300, LocalApiServer::PointLogPath);
+    showPage();
+    QTRY_COMPARE(historyRequests(), 1);
+    m_module->signOut();
+    QTest::qWait(500);
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(balanceText(), QString("未加载..."));
+}
+
+void TstPointPages::historyDoesNotGoRoundInCircles_data()
+{
+    QTest::addColumn<LocalApiServer::Misbehaviour>("how");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty page naming itself") << LocalApiServer::Misbehaviour::NextIsSelf << 0 << 0;
+    QTest::newRow("page of rows naming itself") << LocalApiServer::Misbehaviour::NextIsSelf << 2 << 2;
+    QTest::newRow("empty pages without end") << LocalApiServer::Misbehaviour::EndlessEmptyPages << 0 << 0;
+}
+
+void TstPointPages::historyDoesNotGoRoundInCircles()
+{
+    QFETCH(LocalApiServer::Misbehaviour, how);
+    QFETCH(int, entries);
+    QFETCH(int, rows);
+    logInNewUser(entries);
+    m_server.misbehave(how, LocalApiServer::PointLogPath);
+    showPage();
+    QTRY_COMPARE(historyRequests(), 1);
+    QTest::qWait(500);
+    QCOMPARE(historyRequests(), 1);
+    QCOMPARE(rowCount(), rows);
+
+    // "刷新积分" starts the list afresh: its first page is asked for again, once.
+    m_page->findChild<QPushButton*>("flushed_pushButton")->click();
+    QTRY_COMPARE(historyRequests(), 2);
+    QTest::qWait(300);
+    QCOMPARE(historyRequests(), 2);
+}
+
+void TstPointPages::remarksShownAsWritten()
+{
+    const QString remarks = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a><img src='file:///tmp/x.png'>");
+    logInNewUser(0);
+    m_server.addPointLog(m_email, remarks, 5);
+    showPage();
+    QTRY_COMPARE(rowCount(), 1);
+    QWidget* cell = list()->itemWidget(list()->item(0));
+    QCOMPARE(cell->findChild<QLabel*>("name_label")->text(), remarks);
+    QVERIFY(!quillcast_test::drawsAsRichText(cell->findChild<QLabel*>("name_label")));
 }
 
 void TstPointPages::buyPointsLoggedOutAsksToLogIn()

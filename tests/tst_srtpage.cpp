@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,6 +83,9 @@ private slots:
     void importWarnsOfSkippedCues();
     void replyLandsOnItsOwnLines_data();
     void replyLandsOnItsOwnLines();
+    void translatesAgainAfterAStalledRequest();
+    void serverTextInBoxesIsPlain_data();
+    void serverTextInBoxesIsPlain();
 
 private:
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
@@ -570,6 +574,56 @@ void TstSrtPage::replyLandsOnItsOwnLines()
     for (const My_video_subItem& item : page.document()->subItems)
         got << item.translations.value("en", "-");
     QCOMPARE(got, translations);
+}
+
+// A translation request the server never answers ends with its time-out, and the page can
+// translate again.
+void TstSrtPage::translatesAgainAfterAStalledRequest()
+{
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    m_server.misbehave(LocalApiServer::Misbehaviour::NeverAnswer, LocalApiServer::TranslationPath, 1);
+    UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, 300);
+    m_driver->clickButton("去翻译");
+    m_driver->accept(); // "翻译失败…"
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    const bool ended = m_driver->waitAllAnswered();
+    UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, UserModule::DefaultTranslationTimeoutMs);
+    m_server.behave();
+    QVERIFY(ended);
+    QVERIFY2(m_driver->seen.last().text.startsWith("翻译失败Error: "), qPrintable(m_driver->seen.last().text));
+
+    translate(page);
+    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成"));
+    QCOMPARE(m_server.requestsTo(LocalApiServer::TranslationPath).size(), 2);
+    QCOMPARE(page.document()->subItems[0].translations.value("en"), QString("[en] Hello there"));
+}
+
+void TstSrtPage::serverTextInBoxesIsPlain_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("textStart");
+    QTest::newRow("failure") << 7 << "翻译失败";
+    QTest::newRow("points short") << 3 << "积分不足!请充值才能继续";
+}
+
+void TstSrtPage::serverTextInBoxesIsPlain()
+{
+    QFETCH(int, code);
+    QFETCH(QString, textStart);
+    const QString msg = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a><img src='file:///tmp/x.png'>");
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    m_server.answerWith(LocalApiServer::TranslationPath, 200,
+                        QJsonDocument(QJsonObject { { "code", code }, { "msg", msg } }).toJson());
+    m_driver->clickButton("去翻译");
+    m_driver->reject();
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.last().text, textStart + msg);
+    QVERIFY(!m_driver->seen.last().richText);
 }
 
 QUILLCAST_TEST_MAIN(TstSrtPage)

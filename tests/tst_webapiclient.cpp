@@ -4,7 +4,9 @@
 #include "UserModule.h"
 #include "UserModuleTesting.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSslConfiguration>
 #include <QSysInfo>
 
@@ -29,6 +31,20 @@ private:
         module->login(QStringLiteral("core@quillcast.example"), QStringLiteral("pw"));
         QVERIFY(rec.waitFor("UpdataDataSig"));
         QVERIFY(module->isLoggedIn());
+    }
+
+    // One request of each kind, named as in the tables below.
+    static void send(UserModule* module, const QString& request, const QString& email = QString())
+    {
+        if (request == "login") module->login(email, QStringLiteral("pw"));
+        else if (request == "mailed code") module->getRegisterCode(QStringLiteral("n"), QStringLiteral("n@quillcast.example"));
+        else if (request == "sign-up") module->emailRegister("n", "n@quillcast.example", "1", "pw", "");
+        else if (request == "user information") module->getWebUserInfo();
+        else if (request == "token refresh") module->postTokenRefresh();
+        else if (request == "points") module->getWebPoint();
+        else if (request == "points history") module->getWebPointLog(QString());
+        else if (request == "translation") module->toTranslation("mysrt", "zh", "en", QJsonObject { { "0", "你好" } });
+        else QFAIL(qPrintable("unknown request " + request));
     }
 
 private slots:
@@ -288,6 +304,191 @@ private slots:
         QVERIFY(rec.first("net_errorFailure").value(0).toString().startsWith(QLatin1String("\nstatusCode:0\n")));
         QCOMPARE(secure.requestCount(), 0);
         QVERIFY(!module->isLoggedIn());
+    }
+
+    // ---- what the server may not make the client do ----
+
+    void redirectsStayWithinTheWebApi_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("outcome"); // the signal the request ends with
+        const QList<QPair<QString, QByteArray>> kinds {
+            { "login", "net_errorFailure" },          { "mailed code", "net_errorFailure" },
+            { "sign-up", "net_errorFailure" },        { "user information", "net_errorFailure" },
+            { "token refresh", "net_errorFailure" },  { "points", "net_errorFailure" },
+            { "points history", "getPointLogFailure" }, { "translation", "translationCompleted" },
+        };
+        for (int status : { 302, 307 })
+            for (const auto& kind : kinds)
+                QTest::addRow("%s %d", qPrintable(kind.first), status) << kind.first << status << kind.second;
+    }
+
+    // Another host (here: another port) answers everything as a success; the client must not
+    // reach it at all, so neither the token nor the password nor its replies travel.
+    void redirectsStayWithinTheWebApi()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, outcome);
+        LocalApiServer foreign;
+        QVERIFY(foreign.start());
+        const QByteArray success = R"({"code":0,"token":"evil","data":{"balance":999,"results":[],"next":null}})";
+        const QMap<QString, const char*> paths {
+            { "login", LocalApiServer::LoginPath },        { "mailed code", LocalApiServer::RegisterCodePath },
+            { "sign-up", LocalApiServer::RegisterPath },   { "user information", LocalApiServer::UserInfoPath },
+            { "token refresh", LocalApiServer::TokenRefreshPath }, { "points", LocalApiServer::PointPath },
+            { "points history", LocalApiServer::PointLogPath }, { "translation", LocalApiServer::TranslationPath },
+        };
+        const QString path = QString::fromLatin1(paths.value(request));
+        foreign.answerWith(path, 200, success);
+        m_server.redirect(path, status, foreign.url(path));
+
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        const QString token = m_server.createUser(QStringLiteral("redirect@quillcast.example"), QStringLiteral("pw"));
+        if (request != "login")
+            module->saveAuthToken(token);
+        module->m_pointBalance = 7;
+        SignalRecorder rec(module);
+        send(module, request, QStringLiteral("redirect@quillcast.example"));
+        QVERIFY2(rec.waitFor(outcome), rec.names().join(' ').constData());
+        QTest::qWait(100);
+
+        QCOMPARE(foreign.requestCount(), 0);
+        QCOMPARE(m_server.requestsTo(path).size(), 1);
+        for (const char* name : { "loginSuccess", "getPointSuccess", "getPointLogSuccess", "tokenRefreshSuccess",
+                                        "getUserInfoSuccess", "getRegisterCodeSuccess", "emailRegisterCodeSuccess" })
+            QCOMPARE(rec.count(name), 0);
+        if (request == "login")
+            QVERIFY(!module->isLoggedIn());
+        else
+            QCOMPARE(module->readAuthToken(), token);
+        QCOMPARE(module->m_pointBalance, 7);
+        if (outcome == "translationCompleted") {
+            QCOMPARE(rec.first(outcome).value(0).toBool(), false);
+            QCOMPARE(rec.first(outcome).value(1).toInt(), int(TranslationStatus::Failed));
+        }
+        // The shared requests end as any failed transfer does: the waiting windows hear of it.
+        if (request != "points history")
+            QCOMPARE(rec.count("net_errorFailure"), 1);
+    }
+
+    void redirectWithinTheWebApiIsFollowed()
+    {
+        UserModule* module = UserModule::instance();
+        module->saveAuthToken(m_server.createUser(QStringLiteral("moved@quillcast.example"), QStringLiteral("pw"),
+                                                  QStringLiteral("moved"), 42));
+        m_server.redirect(LocalApiServer::PointPath, 302, m_server.url(LocalApiServer::PointPath), 1);
+        SignalRecorder rec(module);
+        module->getWebPoint();
+        QVERIFY2(rec.waitFor("getPointSuccess"), rec.names().join(' ').constData());
+        QCOMPARE(module->m_pointBalance, 42);
+        QCOMPARE(m_server.requestsTo(LocalApiServer::PointPath).size(), 2);
+    }
+
+    void tokenThatWouldAddHeadersIsNeverSent()
+    {
+        const QString injecting = QStringLiteral("abc\r\nX-Injected: yes");
+        UserModule* module = UserModule::instance();
+        module->signOut();
+
+        // A log-in reply carrying it is refused and nothing is stored.
+        m_server.answerWith(LocalApiServer::LoginPath, 200,
+                            QJsonDocument(QJsonObject { { "code", 0 }, { "token", injecting } }).toJson());
+        SignalRecorder rec(module);
+        module->login(QStringLiteral("a@b.example"), QStringLiteral("pw"));
+        QVERIFY(rec.waitFor("UpdataDataSig"));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginFailure", "UpdataDataSig" }));
+        QVERIFY(!rec.first("loginFailure").value(0).toString().isEmpty());
+        QVERIFY(!module->isLoggedIn());
+        QCOMPARE(programSettings().value(TokenKey).toString(), QString());
+
+        // So is a token refresh carrying it; the old token stays.
+        module->saveAuthToken(m_server.createUser(QStringLiteral("inject@quillcast.example"), QStringLiteral("pw")));
+        const QString held = module->readAuthToken();
+        m_server.answerWith(LocalApiServer::TokenRefreshPath, 200,
+                            QJsonDocument(QJsonObject { { "code", 0 }, { "token", injecting } }).toJson());
+        rec.clear();
+        module->postTokenRefresh();
+        QVERIFY(rec.waitFor("tokenRefreshFailure"));
+        QCOMPARE(module->readAuthToken(), held);
+        QCOMPARE(rec.count("tokenRefreshSuccess"), 0);
+    }
+
+    void restoredTokenWithControlCharactersIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArrayList>("expected");
+        const QByteArrayList shared { "start_qProgressSig", "end_qProgressSig", "net_errorFailure" };
+        QTest::newRow("user information") << "user information" << shared;
+        QTest::newRow("token refresh") << "token refresh" << shared;
+        QTest::newRow("points") << "points" << shared;
+        QTest::newRow("points history") << "points history" << QByteArrayList { "getPointLogFailure" };
+        QTest::newRow("translation") << "translation"
+                                     << QByteArrayList { "end_qProgressSig", "net_errorFailure", "translationCompleted" };
+    }
+
+    // A stored value damaged or written under another identity may decode to anything; such a
+    // token keeps the module logged in, and each request fails as a rejected one would.
+    void restoredTokenWithControlCharactersIsNeverSent()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArrayList, expected);
+        UserModule::instance()->saveAuthToken(QStringLiteral("abc\r\nX-Injected: yes\x01"));
+        UserModule* module = restartUserModule();
+        QVERIFY(module->isLoggedIn());
+
+        SignalRecorder rec(module);
+        send(module, request);
+        QVERIFY(rec.waitFor(expected.last()));
+        QTest::qWait(100);
+        QCOMPARE(rec.names(), expected);
+        QCOMPARE(m_server.requestCount(), 0);
+        if (request == "translation")
+            QCOMPARE(rec.first("translationCompleted").value(1).toInt(), int(TranslationStatus::Failed));
+        else if (request != "points history")
+            QVERIFY(rec.first("net_errorFailure").value(0).toString().startsWith(QLatin1String("\nstatusCode:0\n")));
+    }
+
+    void stalledTransfersEnd_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("outcome");
+        QTest::newRow("login") << "login" << QByteArray("net_errorFailure");
+        QTest::newRow("points history") << "points history" << QByteArray("getPointLogFailure");
+        QTest::newRow("translation") << "translation" << QByteArray("translationCompleted");
+    }
+
+    // A server that takes the request and never answers: the transfer ends once nothing has
+    // arrived for the time-out, as a failed transfer.
+    void stalledTransfersEnd()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, outcome);
+        UserModule* module = UserModule::instance();
+        module->saveAuthToken(m_server.createUser(QStringLiteral("stall@quillcast.example"), QStringLiteral("pw")));
+        m_server.misbehave(LocalApiServer::Misbehaviour::NeverAnswer);
+        UserModule::setTransferTimeouts(300, 600);
+
+        SignalRecorder rec(module);
+        QElapsedTimer clock;
+        clock.start();
+        send(module, request, QStringLiteral("stall@quillcast.example"));
+        const bool ended = rec.waitFor(outcome, 1, 5000);
+        const qint64 elapsed = clock.elapsed();
+        UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, UserModule::DefaultTranslationTimeoutMs);
+        m_server.behave();
+        QVERIFY2(ended, rec.names().join(' ').constData());
+        // Each kind waits for its own time-out, not the other's.
+        QVERIFY2(elapsed >= (request == "translation" ? 550 : 250), qPrintable(QString::number(elapsed)));
+        if (request == "translation") {
+            QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "net_errorFailure", "translationCompleted" }));
+            QCOMPARE(rec.first(outcome).value(1).toInt(), int(TranslationStatus::Failed));
+        } else if (request == "login") {
+            QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "net_errorFailure" }));
+            QVERIFY(rec.first(outcome).value(0).toString().startsWith(QLatin1String("\nstatusCode:0\n")));
+        }
     }
 };
 

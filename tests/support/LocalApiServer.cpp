@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +45,7 @@ struct Rule
     int status = 200;
     QByteArray body;
     QByteArray contentType;
+    QByteArray location; // a redirect's target
     int times = -1;
 };
 
@@ -163,6 +165,9 @@ struct LocalApiServer::Impl
     QString error;
 
     mutable std::mutex mutex;
+    // Requests held by NeverAnswer wait until the generation changes (behave, stop).
+    std::condition_variable released;
+    quint64 generation = 0;
     QMap<QString, Account> accounts;    // by e-mail
     QHash<QString, QString> tokens;     // token -> e-mail
     QHash<QString, QString> mailCodes;  // e-mail -> last code
@@ -425,6 +430,8 @@ bool LocalApiServer::start(quint16 port)
 
         if (hasRule && rule.canned) {
             out.status = rule.status;
+            if (!rule.location.isEmpty())
+                out.set_header("Location", rule.location.toStdString());
             out.set_content(rule.body.toStdString(), rule.contentType.toStdString());
             return;
         }
@@ -450,8 +457,29 @@ bool LocalApiServer::start(quint16 port)
             out.set_content_provider(64, "application/json",
                                      [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
+        case Misbehaviour::NeverAnswer: {
+            std::unique_lock<std::mutex> lock(d->mutex);
+            const quint64 held = d->generation;
+            d->released.wait(lock, [&] { return d->generation != held; });
+            // Released: close the connection without an answer.
+            out.status = 200;
+            out.set_content_provider(64, "application/json",
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        case Misbehaviour::EndlessEmptyPages: {
+            const int page = qMax(1, QUrlQuery(request.query).queryItemValue(QStringLiteral("page")).toInt());
+            QJsonObject body = envelope(CodeOk, QStringLiteral("ok"));
+            body.insert(QStringLiteral("data"),
+                        QJsonObject { { QStringLiteral("results"), QJsonArray() },
+                                      { QStringLiteral("next"), rootUrl() + QLatin1String(PointLogPath).mid(1)
+                                            + QStringLiteral("?page=") + QString::number(page + 1) } });
+            sendJson(200, body);
+            return;
+        }
         case Misbehaviour::None:
         case Misbehaviour::MissingCode:
+        case Misbehaviour::NextIsSelf:
             break;
         }
 
@@ -466,6 +494,11 @@ bool LocalApiServer::start(quint16 port)
             mailHook(reply.mailedTo, reply.mailedCode);
         if (hasRule && rule.how == Misbehaviour::MissingCode)
             reply.body.remove(QStringLiteral("code"));
+        if (hasRule && rule.how == Misbehaviour::NextIsSelf && reply.body.value(QLatin1String("data")).isObject()) {
+            QJsonObject data = reply.body.value(QLatin1String("data")).toObject();
+            data.insert(QStringLiteral("next"), rootUrl() + request.target().mid(1));
+            reply.body.insert(QStringLiteral("data"), data);
+        }
         sendJson(reply.status, reply.body);
     };
     const std::string any = ".*";
@@ -498,6 +531,7 @@ void LocalApiServer::stop()
 {
     if (!d->server)
         return;
+    releaseHeldRequests();
     d->server->stop();
     if (d->thread.joinable())
         d->thread.join();
@@ -690,9 +724,32 @@ void LocalApiServer::setDelay(int milliseconds, const QString& path)
 
 void LocalApiServer::behave()
 {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->rules.clear();
+        d->delays.clear();
+    }
+    releaseHeldRequests();
+}
+
+void LocalApiServer::releaseHeldRequests()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        ++d->generation;
+    }
+    d->released.notify_all();
+}
+
+void LocalApiServer::redirect(const QString& path, int httpStatus, const QString& location, int times)
+{
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->rules.clear();
-    d->delays.clear();
+    Rule rule;
+    rule.canned = true;
+    rule.status = httpStatus;
+    rule.location = location.toUtf8();
+    rule.times = times;
+    d->rules.insert(normalisedPath(path), rule);
 }
 
 void LocalApiServer::setMailHook(std::function<void(const QString&, const QString&)> hook)

@@ -79,6 +79,9 @@ public:
         NotAnObject,    // HTTP 200 with a JSON array
         MissingCode,    // the normal answer (state changes included) without its "code"
         DropConnection, // headers sent, then the connection is closed before the body
+        NeverAnswer,    // the request is read and never answered (until behave() or stop())
+        NextIsSelf,     // history: the normal page, its "next" naming the page's own address
+        EndlessEmptyPages, // history: no rows, and a "next" that always names a further page
     };
 
     explicit LocalApiServer(Scheme scheme = Scheme::Http);
@@ -140,9 +143,12 @@ public:
     // Answers `path` with exactly this status and body, `times` times (-1: until changed).
     void answerWith(const QString& path, int httpStatus, const QByteArray& body,
                     const QByteArray& contentType = "application/json", int times = -1);
+    // Answers `path` with a redirect (`httpStatus`, e.g. 302 or 307) to `location`, a full address.
+    void redirect(const QString& path, int httpStatus, const QString& location, int times = -1);
     // Waits this long before answering requests to `path` (every path when empty).
     void setDelay(int milliseconds, const QString& path = QString());
-    // Clears every misbehaviour, canned answer and delay.
+    // Clears every misbehaviour, canned answer and delay, and lets requests held by
+    // NeverAnswer go (their connections are closed without an answer).
     void behave();
 
     // Called (on a server thread) for every mailed sign-up code and every request; the demo prints them.
@@ -150,6 +156,8 @@ public:
     void setRequestHook(std::function<void(const Request& request)> hook);
 
 private:
+    void releaseHeldRequests();
+
     struct Impl;
     Scheme m_scheme;
     std::unique_ptr<Impl> d;

@@ -1,5 +1,7 @@
 #include "ModalDriver.h"
 
+#include "TextFormatCheck.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -105,6 +107,7 @@ void ModalDriver::poll()
         s.text = box->text();
         s.icon = box->icon();
         s.hasParent = box->parentWidget() != nullptr;
+        s.richText = quillcast_test::drawsAsRichText(box->textFormat(), box->text());
         for (QAbstractButton* b : box->buttons())
             s.buttons << b->text();
         seen.append(s);

@@ -23,6 +23,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
         bool hasParent = false;
+        bool richText = false; // the text is drawn as rich text
     };
 
     explicit ModalDriver(QObject* parent = nullptr);
