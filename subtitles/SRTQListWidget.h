@@ -51,19 +51,30 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab from a row go by row order to the next field, row or widget after the list.
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    // Makes `row` the widget of list row `index` and chains it into the tab order by row.
+    // Makes `row` the widget of list row `index`.
     void adoptRow(int index, SRTCustomItem* row);
     SRTCustomItem* builtRow(int index) const;
     void pruneBuiltRows();
     int rowOfWidget(const QWidget* row);
+    // The list row whose row widget holds `widget`; -1 outside the rows and for a row being released.
+    int rowHolding(const QWidget* widget);
+    // The field that Tab (`next`) or Shift+Tab reaches from `focused` in row `index`, building
+    // the row it lands in; null past either end of the list.
+    QWidget* fieldAfter(int index, const QWidget* focused, bool next);
+    // Where Tab leaves the list after its last row, or Shift+Tab before its first: the list
+    // itself, then the window's tab chain around it.
+    QWidget* widgetOutsideRows(bool next);
     void renumberRows();
     void buildRowsAround(int first, int last);
     // Builds the rows in view and next to the focused row (after a change of the rows).
     void buildReachableRows();
     void buildRowsInView();
-    void buildRowsNearFocus(QWidget* focused);
+    // Scrolls the row that took the keyboard focus into view.
+    void followFocus(QWidget* focused);
     void releaseRowsOutside(int first, int last);
     QListWidgetItem* newItem(const QString& lineId, const QSize& sizeHint) const;
 

@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -133,6 +135,28 @@ private:
         return true;
     }
 
+    // As open(), with page buttons above and below the list, as on the SRT page.
+    bool openBetweenPageButtons(const My_video_subORC& document)
+    {
+        doc = document;
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        auto* above = new QPushButton(QStringLiteral("导入SRT字幕"), window.get());
+        list = new SRTQListWidget(window.get());
+        pageButtonBelow = new QPushButton(QStringLiteral("导出srt字幕"), window.get());
+        layout->addWidget(above);
+        layout->addWidget(list);
+        layout->addWidget(pageButtonBelow);
+        window->resize(600, 500);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        list->addData(&doc, nullptr);
+        list->reloadData(true);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
     SRTCustomItem* row(int index) { return list->customItemAt(index); }
 
     // Scrolls to the last row and back to the first, running events as the event loop
@@ -189,6 +213,7 @@ private:
     My_video_subORC doc;
     std::unique_ptr<QWidget> window;
     SRTQListWidget* list = nullptr;
+    QPushButton* pageButtonBelow = nullptr;
     QStringList menuTexts;
     QPointer<QTimer> menuTimer;
 
@@ -224,6 +249,9 @@ private slots:
     void longDocumentBuildsRowsAsTheyComeIntoView();
     void rowsThatDifferFromTheDocumentSurviveScrolling();
     void tabWalksRowsInRowOrderAfterScrolling();
+    void tabLeavesTheRowsOnlyAtTheEnds();
+    void tabStaysInRowOrderThroughARandomWalk_data();
+    void tabStaysInRowOrderThroughARandomWalk();
 };
 
 void TestSrtListEditor::rowShowsItsLine()
@@ -701,6 +729,185 @@ void TestSrtListEditor::tabWalksRowsInRowOrderAfterScrolling()
         reached = list->itemWidget(list->item(target)) && QApplication::focusWidget() == startField(row(target));
     }
     QVERIFY2(reached, "Tab walked out of row order");
+}
+
+namespace {
+
+// What a walk over the list does between two checks of the tab order.
+enum class WalkStep { ScrollBar, Wheel, Add, Delete, Reload, HideShow, TabAlong, Count };
+
+void runEvents()
+{
+    QCoreApplication::processEvents();
+    flushDeletions();
+}
+
+bool rowInView(SRTQListWidget* list, int index)
+{
+    return list->visualItemRect(list->item(index)).intersects(list->viewport()->rect());
+}
+
+QList<int> rowsInView(SRTQListWidget* list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        if (rowInView(list, i))
+            rows.append(i);
+    }
+    return rows;
+}
+
+bool takesTab(const QWidget* widget)
+{
+    return widget->isEnabled() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The list row whose widget holds `widget`, or -1 when it is in no row.
+int rowHolding(SRTQListWidget* list, const QWidget* widget)
+{
+    while (widget && widget->parentWidget() != list->viewport())
+        widget = widget->parentWidget();
+    for (int i = 0; widget && i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == widget)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestSrtListEditor::tabLeavesTheRowsOnlyAtTheEnds()
+{
+    QVERIFY(openBetweenPageButtons(numberedDocument(3)));
+    QWidget* firstField = field<QPushButton>(row(0), "seektoolButton");
+    firstField->setFocus();
+    QTest::keyClick(firstField, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    deleteButton(row(2))->setFocus();
+    QTest::keyClick(deleteButton(row(2)), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), pageButtonBelow);
+
+    // A line deleted from the keyboard leaves the focus on the list, not on a button of some
+    // other line that the next Space would press.
+    QPushButton* doomed = deleteButton(row(1));
+    doomed->setFocus();
+    QTest::keyClick(doomed, Qt::Key_Space);
+    flushDeletions();
+    QCOMPARE(doc.subItems.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Space);
+    flushDeletions();
+    QCOMPARE(doc.subItems.size(), 2);
+}
+
+void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk_data()
+{
+    QTest::addColumn<quint32>("seed");
+    // Seeds 106 and 128 sent Tab from a row in the middle of the list to the page's buttons.
+    QTest::newRow("seed 106") << 106u;
+    QTest::newRow("seed 128") << 128u;
+    QTest::newRow("seed 1") << 1u;
+}
+
+void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+
+    QVERIFY(openBetweenPageButtons(numberedDocument(600)));
+
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto randomRowInView = [&]() -> SRTCustomItem* {
+        const QList<int> rows = rowsInView(list);
+        return rows.isEmpty() ? nullptr : row(rows.at(random.bounded(int(rows.size()))));
+    };
+
+    // From every field of every row in view, Tab and Shift+Tab stay in that row or go to the
+    // row next to it, which is then in view; only the ends of the list let the focus out.
+    const auto checkTabOrder = [&](int step) {
+        for (const int index : rowsInView(list)) {
+            for (int position = 0; position < 7; ++position) {
+                for (const bool forward : { true, false }) {
+                    SRTCustomItem* from = row(index);
+                    QWidget* start = from->tabChain().at(position);
+                    if (!takesTab(start))
+                        continue;
+                    start->setFocus(Qt::OtherFocusReason);
+                    if (QApplication::focusWidget() != start)
+                        return QStringLiteral("step %1: row %2 field %3 takes no focus").arg(step).arg(index).arg(position);
+                    QTest::keyClick(start, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QWidget* landed = QApplication::focusWidget();
+                    const int landedRow = rowHolding(list, landed);
+                    const QString where = QStringLiteral("step %1: %2 from row %3 field %4 of %5 went to row %6 (%7)")
+                                              .arg(step).arg(forward ? "Tab" : "Shift+Tab").arg(index).arg(position)
+                                              .arg(list->count()).arg(landedRow)
+                                              .arg(landed ? landed->objectName() + "/" + landed->metaObject()->className() : "none");
+                    const int landedPosition = landedRow >= 0 ? row(landedRow)->tabChain().indexOf(landed) : -1;
+                    const bool sameRow = landedRow == index && (forward ? landedPosition > position : landedPosition < position);
+                    const bool nextRow = landedRow == index + (forward ? 1 : -1);
+                    const bool leftAtAnEnd = landedRow < 0 && (forward ? index == list->count() - 1 : index == 0);
+                    if (!sameRow && !nextRow && !leftAtAnEnd)
+                        return where;
+                    if (landedRow >= 0 && !rowInView(list, landedRow))
+                        return where + " out of view";
+                }
+            }
+        }
+        return QString();
+    };
+
+    const int steps = 60;
+    for (int step = 0; step < steps; ++step) {
+        switch (WalkStep(random.bounded(int(WalkStep::Count)))) {
+        case WalkStep::ScrollBar:
+            // Mostly a few rows at a time, now and then a jump.
+            if (random.bounded(4) == 0)
+                bar->setValue(random.bounded(bar->maximum() + 1));
+            else
+                bar->setValue(bar->value() + random.bounded(-6, 7));
+            break;
+        case WalkStep::Wheel: {
+            const QPoint at = list->viewport()->rect().center();
+            const QPoint delta(0, 120 * random.bounded(-3, 4));
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            break;
+        }
+        case WalkStep::Add:
+            if (SRTCustomItem* r = randomRowInView())
+                QTest::mouseClick(addButton(r), Qt::LeftButton);
+            break;
+        case WalkStep::Delete:
+            if (SRTCustomItem* r = randomRowInView(); r && list->count() > 20)
+                QTest::mouseClick(deleteButton(r), Qt::LeftButton);
+            break;
+        case WalkStep::Reload:
+            list->reloadData(true);
+            break;
+        case WalkStep::HideShow:
+            list->hide();
+            runEvents();
+            list->show();
+            break;
+        case WalkStep::TabAlong:
+            if (SRTCustomItem* r = randomRowInView()) {
+                r->tabChain().at(random.bounded(7))->setFocus();
+                const bool forward = random.bounded(2) == 0;
+                for (int presses = random.bounded(1, 20); presses > 0 && QApplication::focusWidget(); --presses)
+                    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            break;
+        case WalkStep::Count:
+            break;
+        }
+        runEvents();
+        const QString fault = checkTabOrder(step);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 QUILLCAST_TEST_MAIN(TestSrtListEditor)
