@@ -249,6 +249,8 @@ private slots:
     void longDocumentBuildsRowsAsTheyComeIntoView();
     void rowsThatDifferFromTheDocumentSurviveScrolling();
     void tabWalksRowsInRowOrderAfterScrolling();
+    void textsReadBackAsHeld_data();
+    void textsReadBackAsHeld();
     void tabLeavesTheRowsOnlyAtTheEnds();
     void tabStaysInRowOrderThroughARandomWalk_data();
     void tabStaysInRowOrderThroughARandomWalk();
@@ -775,6 +777,45 @@ int rowHolding(SRTQListWidget* list, const QWidget* widget)
 }
 
 } // namespace
+
+void TestSrtListEditor::textsReadBackAsHeld_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("storedAfterTyping");
+
+    const QString nbsp(QChar::Nbsp);
+    QTest::newRow("no-break space kept") << "Ligne 1" + nbsp + "!" << "x" << "Ligne 1" + nbsp + "!x";
+    QTest::newRow("no-break space typed") << "50" << nbsp + "km" << "50" + nbsp + "km";
+    // A field ends a line at each of these alike; an edit stores the line feed it shows.
+    QTest::newRow("CR LF") << "a\r\nb" << "x" << "a\nbx";
+    QTest::newRow("CR") << "a\rb" << "x" << "a\nbx";
+    QTest::newRow("line separator") << QString("a") + QChar::LineSeparator + "b" << "x" << "a\nbx";
+    QTest::newRow("paragraph separator") << QString("a") + QChar::ParagraphSeparator + "b" << "x" << "a\nbx";
+}
+
+void TestSrtListEditor::textsReadBackAsHeld()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, storedAfterTyping);
+
+    My_video_subORC input = numberedDocument(300);
+    input.subItems[0].rawText = stored;
+    input.subItems[0].translations["en"] = stored;
+    QVERIFY(open(input));
+
+    // Untouched, the row shows just its line: it is dropped out of view and built again.
+    QPointer<SRTCustomItem> untouched = row(0);
+    scrollAwayAndBack();
+    QVERIFY(!untouched);
+    QCOMPARE(doc.subItems.first().rawText, stored);
+
+    typeAtEnd(sourceField(row(0)), typed);
+    typeAtEnd(translationField(row(0)), typed);
+    QCOMPARE(doc.subItems.first().rawText, storedAfterTyping);
+    QCOMPARE(doc.subItems.first().translations.value("en"), storedAfterTyping);
+}
 
 void TestSrtListEditor::tabLeavesTheRowsOnlyAtTheEnds()
 {
