@@ -30,10 +30,15 @@ void setRowButtonsEnabled(SRTCustomItem* row, bool enabled)
 SRTQListWidget::SRTQListWidget(QWidget* parent)
     : QListWidget(parent)
 {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
-SRTQListWidget::~SRTQListWidget() = default;
+SRTQListWidget::~SRTQListWidget()
+{
+    // The base classes delete the rows after this body; a focused row hands the focus away
+    // then, and the handler must not run on a list that is half gone.
+    disconnect(m_focusConnection);
+}
 
 void SRTQListWidget::addData(My_video_subORC* subORC, void* uiobjPtr)
 {

@@ -12,9 +12,9 @@ class SRTCustomItem;
 
 // The list of a document's subtitle lines: list row i edits line i through its row widget
 // (SRTCustomItem). A row widget costs a few hundred kilobytes and milliseconds, so they are
-// built as their rows come into view or next to the row that holds the keyboard focus, and
-// rows far out of view that show just their stored line are dropped again: a long document
-// opens at once and stays small, and every row the user can see or reach is a full row.
+// built as their rows come into view or as Tab reaches them, and rows far out of view that
+// show just their stored line are dropped again: a long document opens at once and stays
+// small, and every row the user can see or reach is a full row.
 class SRTQListWidget : public QListWidget
 {
     Q_OBJECT
@@ -96,4 +96,6 @@ private:
     // Rows are being added, removed or rebuilt: the passes wait, since the model is
     // between states while the view releases rows (which moves the focus).
     bool m_changingRows = false;
+    // Ended in the destructor: the rows go after it, and the focus leaving a row calls back.
+    QMetaObject::Connection m_focusConnection;
 };

@@ -252,6 +252,8 @@ private slots:
     void textsReadBackAsHeld_data();
     void textsReadBackAsHeld();
     void tabLeavesTheRowsOnlyAtTheEnds();
+    void destroyedWithTheFocusInARow_data();
+    void destroyedWithTheFocusInARow();
     void tabStaysInRowOrderThroughARandomWalk_data();
     void tabStaysInRowOrderThroughARandomWalk();
 };
@@ -840,6 +842,50 @@ void TestSrtListEditor::tabLeavesTheRowsOnlyAtTheEnds()
     QTest::keyClick(list, Qt::Key_Space);
     flushDeletions();
     QCOMPARE(doc.subItems.size(), 2);
+}
+
+void TestSrtListEditor::destroyedWithTheFocusInARow_data()
+{
+    QTest::addColumn<bool>("wholePage");
+    QTest::addColumn<bool>("later");
+    QTest::newRow("list") << false << false;
+    QTest::newRow("list, deleteLater") << false << true;
+    QTest::newRow("page") << true << false;
+    QTest::newRow("page, deleteLater") << true << true;
+}
+
+void TestSrtListEditor::destroyedWithTheFocusInARow()
+{
+    QFETCH(bool, wholePage);
+    QFETCH(bool, later);
+
+    // The list on a page of a shown window, as in the main window's stack of pages.
+    doc = numberedDocument(20);
+    window = std::make_unique<QWidget>();
+    auto* page = new QWidget(window.get());
+    (new QVBoxLayout(window.get()))->addWidget(page);
+    list = new SRTQListWidget(page);
+    (new QVBoxLayout(page))->addWidget(list);
+    window->resize(600, 400);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    list->addData(&doc, nullptr);
+    list->reloadData(true);
+    QCoreApplication::processEvents();
+    sourceField(row(1))->setFocus();
+    QCOMPARE(QApplication::focusWidget(), sourceField(row(1)));
+
+    // Deleting the focused row moves the focus, which the list follows: it must not be
+    // called back once its own part is gone.
+    QPointer<QWidget> doomed = wholePage ? page : static_cast<QWidget*>(list);
+    list = nullptr;
+    if (later)
+        doomed->deleteLater();
+    else
+        delete doomed;
+    flushDeletions();
+    QVERIFY(!doomed);
+    QVERIFY(window->isVisible());
 }
 
 void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk_data()
