@@ -116,43 +116,39 @@ class TestSrtListEditor : public QObject
     Q_OBJECT
 
 private:
+    // Where the list sits in its window: alone, between page buttons as on the SRT page, or
+    // on a page of its own, as the main window stacks its pages.
+    enum class Host { Alone, BetweenPageButtons, OnAPage };
+
     // A shown window holding one list bound to `doc` (a copy of `document`, which outlives
     // the window), reloaded as the SRT page does.
-    bool open(const My_video_subORC& document, bool buttonsEnabled = true)
+    bool open(const My_video_subORC& document, bool buttonsEnabled = true, Host host = Host::Alone)
     {
         doc = document;
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        list = new SRTQListWidget(window.get());
+        QWidget* parent = window.get();
+        if (host == Host::OnAPage) {
+            page = new QWidget(window.get());
+            layout->addWidget(page);
+            layout = new QVBoxLayout(page);
+            parent = page;
+        }
+        if (host == Host::BetweenPageButtons)
+            layout->addWidget(new QPushButton(QStringLiteral("导入SRT字幕"), window.get()));
+        list = new SRTQListWidget(parent);
         layout->addWidget(list);
-        window->resize(600, 400);
+        if (host == Host::BetweenPageButtons) {
+            pageButtonBelow = new QPushButton(QStringLiteral("导出srt字幕"), window.get());
+            layout->addWidget(pageButtonBelow);
+        }
+        // The page buttons take their share of the height.
+        window->resize(600, host == Host::BetweenPageButtons ? 500 : 400);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
         list->addData(&doc, nullptr);
         list->reloadData(buttonsEnabled);
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    // As open(), with page buttons above and below the list, as on the SRT page.
-    bool openBetweenPageButtons(const My_video_subORC& document)
-    {
-        doc = document;
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        auto* above = new QPushButton(QStringLiteral("导入SRT字幕"), window.get());
-        list = new SRTQListWidget(window.get());
-        pageButtonBelow = new QPushButton(QStringLiteral("导出srt字幕"), window.get());
-        layout->addWidget(above);
-        layout->addWidget(list);
-        layout->addWidget(pageButtonBelow);
-        window->resize(600, 500);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            return false;
-        list->addData(&doc, nullptr);
-        list->reloadData(true);
         QCoreApplication::processEvents();
         return true;
     }
@@ -213,6 +209,7 @@ private:
     My_video_subORC doc;
     std::unique_ptr<QWidget> window;
     SRTQListWidget* list = nullptr;
+    QWidget* page = nullptr;
     QPushButton* pageButtonBelow = nullptr;
     QStringList menuTexts;
     QPointer<QTimer> menuTimer;
@@ -223,6 +220,8 @@ private slots:
         delete menuTimer;
         window.reset();
         list = nullptr;
+        page = nullptr;
+        pageButtonBelow = nullptr;
         flushDeletions();
     }
 
@@ -821,7 +820,7 @@ void TestSrtListEditor::textsReadBackAsHeld()
 
 void TestSrtListEditor::tabLeavesTheRowsOnlyAtTheEnds()
 {
-    QVERIFY(openBetweenPageButtons(numberedDocument(3)));
+    QVERIFY(open(numberedDocument(3), true, Host::BetweenPageButtons));
     QWidget* firstField = field<QPushButton>(row(0), "seektoolButton");
     firstField->setFocus();
     QTest::keyClick(firstField, Qt::Key_Backtab, Qt::ShiftModifier);
@@ -859,19 +858,7 @@ void TestSrtListEditor::destroyedWithTheFocusInARow()
     QFETCH(bool, wholePage);
     QFETCH(bool, later);
 
-    // The list on a page of a shown window, as in the main window's stack of pages.
-    doc = numberedDocument(20);
-    window = std::make_unique<QWidget>();
-    auto* page = new QWidget(window.get());
-    (new QVBoxLayout(window.get()))->addWidget(page);
-    list = new SRTQListWidget(page);
-    (new QVBoxLayout(page))->addWidget(list);
-    window->resize(600, 400);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    list->addData(&doc, nullptr);
-    list->reloadData(true);
-    QCoreApplication::processEvents();
+    QVERIFY(open(numberedDocument(20), true, Host::OnAPage));
     sourceField(row(1))->setFocus();
     QCOMPARE(QApplication::focusWidget(), sourceField(row(1)));
 
@@ -902,7 +889,7 @@ void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk()
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
 
-    QVERIFY(openBetweenPageButtons(numberedDocument(600)));
+    QVERIFY(open(numberedDocument(600), true, Host::BetweenPageButtons));
 
     QScrollBar* bar = list->verticalScrollBar();
     const auto randomRowInView = [&]() -> SRTCustomItem* {
@@ -927,18 +914,20 @@ void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk()
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     QWidget* landed = QApplication::focusWidget();
                     const int landedRow = rowHolding(list, landed);
-                    const QString where = QStringLiteral("step %1: %2 from row %3 field %4 of %5 went to row %6 (%7)")
-                                              .arg(step).arg(forward ? "Tab" : "Shift+Tab").arg(index).arg(position)
-                                              .arg(list->count()).arg(landedRow)
-                                              .arg(landed ? landed->objectName() + "/" + landed->metaObject()->className() : "none");
+                    const auto where = [&] {
+                        return QStringLiteral("step %1: %2 from row %3 field %4 of %5 went to row %6 (%7)")
+                            .arg(step).arg(forward ? "Tab" : "Shift+Tab").arg(index).arg(position).arg(list->count())
+                            .arg(landedRow)
+                            .arg(landed ? landed->objectName() + "/" + landed->metaObject()->className() : "none");
+                    };
                     const int landedPosition = landedRow >= 0 ? row(landedRow)->tabChain().indexOf(landed) : -1;
                     const bool sameRow = landedRow == index && (forward ? landedPosition > position : landedPosition < position);
                     const bool nextRow = landedRow == index + (forward ? 1 : -1);
                     const bool leftAtAnEnd = landedRow < 0 && (forward ? index == list->count() - 1 : index == 0);
                     if (!sameRow && !nextRow && !leftAtAnEnd)
-                        return where;
+                        return where();
                     if (landedRow >= 0 && !rowInView(list, landedRow))
-                        return where + " out of view";
+                        return where() + " out of view";
                 }
             }
         }
