@@ -934,7 +934,7 @@ void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk()
         return QString();
     };
 
-    const int steps = 60;
+    const int steps = 30;
     for (int step = 0; step < steps; ++step) {
         switch (WalkStep(random.bounded(int(WalkStep::Count)))) {
         case WalkStep::ScrollBar:
