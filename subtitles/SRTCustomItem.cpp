@@ -34,7 +34,8 @@ void markField(QWidget* field, bool accepted)
 
 // What a text field holds, to be stored. toPlainText() would turn a no-break space into a
 // plain one (French spacing, numbers with units); the raw text keeps it, and only the
-// document's paragraph and line separators become the line feeds that the lines use.
+// document's paragraph and line separators (and frame marks of pasted rich text) become
+// the line feeds that the lines use.
 QString fieldText(const QTextEdit* field)
 {
     QString text = field->document()->toRawText();

@@ -65,12 +65,12 @@ private:
     // The field that Tab (`next`) or Shift+Tab reaches from `focused` in row `index`, building
     // the row it lands in; null past either end of the list.
     QWidget* fieldAfter(int index, const QWidget* focused, bool next);
-    // Where Tab leaves the list after its last row, or Shift+Tab before its first: the list
-    // itself, then the window's tab chain around it.
+    // Where the focus leaves the rows: Shift+Tab before the first row goes to the list itself,
+    // Tab after the last to the next widget after the list in the window's tab chain.
     QWidget* widgetOutsideRows(bool next);
     void renumberRows();
     void buildRowsAround(int first, int last);
-    // Builds the rows in view and next to the focused row (after a change of the rows).
+    // Builds the rows in view and brings the focused row into view (after a change of the rows).
     void buildReachableRows();
     void buildRowsInView();
     // Scrolls the row that took the keyboard focus into view.
