@@ -4,7 +4,9 @@
 
 // A document of `lineCount` lines shaped like a real film or lecture: two-second cues,
 // one- and two-line texts in turn, each with a translation into the current target "en".
-inline My_video_subORC makeSubtitleDocument(int lineCount)
+// With `noBreakSpaces`, every line ends in a no-break space and "!", and the translations
+// have no-break spaces in place of their spaces, as French typography has them.
+inline My_video_subORC makeSubtitleDocument(int lineCount, bool noBreakSpaces = false)
 {
     My_video_subORC document;
     document.sourceLanguage = QStringLiteral("zh");
@@ -17,6 +19,10 @@ inline My_video_subORC makeSubtitleDocument(int lineCount)
         if (i % 2) {
             text += QStringLiteral("\n第二行继续说完这句话");
             translation += QStringLiteral("\nand a second line that finishes it");
+        }
+        if (noBreakSpaces) {
+            text += QChar(QChar::Nbsp) + QStringLiteral("!");
+            translation.replace(u' ', QChar(QChar::Nbsp));
         }
         My_video_subItem line(start, start + 2000, text);
         line.translations.insert(QStringLiteral("en"), translation);

@@ -8,7 +8,8 @@
 // of Reload and Keystroke chooses how rows are made: 0 as the list makes them (as they come
 // into view), 1 every row widget up front, one after the other, as a plain loop over the
 // lines would. The cases with every row up front of a 10,000-line document take many
-// minutes and gigabytes; they run only with QUILLCAST_BENCH_SLOW=1.
+// minutes and gigabytes; they run only with QUILLCAST_BENCH_SLOW=1. The argument "nbsp" 1
+// puts no-break spaces in every line, which rows must keep and still compare equal to.
 
 #include "My_video_subORC.h"
 #include "PeakMemory.h"
@@ -47,8 +48,8 @@ const QString pageListStyle = QStringLiteral("QListWidget::item:selected { backg
 // A shown window holding one list bound to a generated document.
 struct ListWindow
 {
-    explicit ListWindow(int lineCount)
-        : document(makeSubtitleDocument(lineCount))
+    explicit ListWindow(int lineCount, bool noBreakSpaces = false)
+        : document(makeSubtitleDocument(lineCount, noBreakSpaces))
     {
         auto* layout = new QVBoxLayout(&window);
         list = new SRTQListWidget(&window);
@@ -98,7 +99,7 @@ void reportPeak(benchmark::State& state)
 // From reloadData() until the list has painted once.
 void BM_Reload(benchmark::State& state)
 {
-    ListWindow view(int(state.range(0)));
+    ListWindow view(int(state.range(0)), state.range(2) != 0);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -147,7 +148,7 @@ void BM_Keystroke(benchmark::State& state)
 // Page by page from the first line to the last, painting each page: every row passed is built.
 void BM_ScrollThrough(benchmark::State& state)
 {
-    ListWindow view(int(state.range(0)));
+    ListWindow view(int(state.range(0)), state.range(1) != 0);
     int pages = 0;
     for (auto _ : state) {
         view.load(false);
@@ -191,10 +192,10 @@ void BM_BuildRow(benchmark::State& state)
 void registerCases()
 {
     const bool slow = qEnvironmentVariableIntValue("QUILLCAST_BENCH_SLOW") == 1;
-    auto* reload = benchmark::RegisterBenchmark("BM_Reload", BM_Reload)->ArgNames({ "lines", "upfront" });
-    reload->Args({ 1500, 0 })->Args({ 10000, 0 })->Args({ 1500, 1 });
+    auto* reload = benchmark::RegisterBenchmark("BM_Reload", BM_Reload)->ArgNames({ "lines", "upfront", "nbsp" });
+    reload->Args({ 1500, 0, 0 })->Args({ 10000, 0, 0 })->Args({ 10000, 0, 1 })->Args({ 1500, 1, 0 });
     if (slow)
-        reload->Args({ 10000, 1 });
+        reload->Args({ 10000, 1, 0 });
     reload->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
     auto* keystroke = benchmark::RegisterBenchmark("BM_Keystroke", BM_Keystroke)->ArgNames({ "lines", "upfront" });
@@ -204,8 +205,9 @@ void registerCases()
     keystroke->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
     benchmark::RegisterBenchmark("BM_ScrollThrough", BM_ScrollThrough)
-        ->ArgName("lines")
-        ->Arg(10000)
+        ->ArgNames({ "lines", "nbsp" })
+        ->Args({ 10000, 0 })
+        ->Args({ 10000, 1 })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 
@@ -28,6 +30,32 @@ void markField(QWidget* field, bool accepted)
     const QString style = fieldStyle(field, accepted);
     if (field->styleSheet() != style)
         field->setStyleSheet(style);
+}
+
+// What a text field holds, to be stored. toPlainText() would turn a no-break space into a
+// plain one (French spacing, numbers with units); the raw text keeps it, and only the
+// document's paragraph and line separators (and frame marks of pasted rich text) become
+// the line feeds that the lines use.
+QString fieldText(const QTextEdit* field)
+{
+    QString text = field->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1))
+            c = u'\n';
+    }
+    return text;
+}
+
+// A stored text as a field built from it reads back: a field ends a line at CR LF, CR,
+// U+2028 and U+2029 as at LF.
+QString asReadFromField(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& c : text) {
+        if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    }
+    return text;
 }
 
 } // namespace
@@ -145,8 +173,8 @@ bool SRTCustomItem::showsStoredLine() const
     const QString code = subORC->translate_languages.value(0);
     return ui->lineEdit->text() == SRTQTime(line->startMs).toString(timeFormat)
         && ui->lineEdit_2->text() == SRTQTime(line->endMs).toString(timeFormat)
-        && ui->textEdit->toPlainText() == line->rawText
-        && (code.isEmpty() || ui->textEdit_2->toPlainText() == line->translations.value(code));
+        && fieldText(ui->textEdit) == asReadFromField(line->rawText)
+        && (code.isEmpty() || fieldText(ui->textEdit_2) == asReadFromField(line->translations.value(code)));
 }
 
 void SRTCustomItem::onStartTimeEdited()
@@ -180,7 +208,7 @@ void SRTCustomItem::onTimeEdited(QLineEdit* field, bool isStart)
 
 void SRTCustomItem::onSourceTextChanged()
 {
-    const QString text = ui->textEdit->toPlainText();
+    const QString text = fieldText(ui->textEdit);
     if (text.isEmpty()) {
         // An empty source line is refused; the document keeps the last text.
         qDebug() << "erro";
@@ -196,7 +224,7 @@ void SRTCustomItem::onTranslationTextChanged(const QString& code)
 {
     // An emptied translation is stored empty: what is exported is what the field shows.
     if (My_video_subItem* line = subORC->itemOfUuid(uuid))
-        line->translations[code] = ui->textEdit_2->toPlainText();
+        line->translations[code] = fieldText(ui->textEdit_2);
 }
 
 void SRTCustomItem::onSeekClicked()

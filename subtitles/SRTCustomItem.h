@@ -30,7 +30,7 @@ public:
     // Context menus of the time fields ("insert the current time point") and the source text.
     void addMyMenuInit();
 
-    // The row's focusable widgets in tab order, for the list to chain rows in row order.
+    // The row's focusable widgets in tab order, for the list to step from row to row.
     QList<QWidget*> tabChain() const;
     // True when the row shows exactly its stored line (no refused or unfinished edit, no
     // keyboard focus), so that dropping it and building it again later loses nothing.

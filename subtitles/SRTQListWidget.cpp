@@ -30,11 +30,15 @@ void setRowButtonsEnabled(SRTCustomItem* row, bool enabled)
 SRTQListWidget::SRTQListWidget(QWidget* parent)
     : QListWidget(parent)
 {
-    // Tab and Shift+Tab walk from row to row: the rows next to the focused one must exist.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { buildRowsNearFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
-SRTQListWidget::~SRTQListWidget() = default;
+SRTQListWidget::~SRTQListWidget()
+{
+    // The base classes delete the rows after this body; a focused row hands the focus away
+    // then, and the handler must not run on a list that is half gone.
+    disconnect(m_focusConnection);
+}
 
 void SRTQListWidget::addData(My_video_subORC* subORC, void* uiobjPtr)
 {
@@ -253,28 +257,6 @@ void SRTQListWidget::adoptRow(int index, SRTCustomItem* row)
 {
     setItemWidget(item(index), row);
     m_builtRows.append({ row, QPersistentModelIndex(model()->index(index, 0)) });
-
-    // A row built late joins the end of the window's tab chain; move it between its neighbours.
-    // QWidget::setTabOrder ignores widgets that take no focus, so only those serve as anchors.
-    QWidget* before = nullptr;
-    if (SRTCustomItem* previous = builtRow(index - 1)) {
-        before = previous->tabChain().constLast();
-    } else if (SRTCustomItem* next = builtRow(index + 1)) {
-        QWidget* nextFirst = next->tabChain().constFirst();
-        for (QWidget* widget = nextFirst->previousInFocusChain(); widget && widget != nextFirst;
-             widget = widget->previousInFocusChain()) {
-            if (widget->focusPolicy() != Qt::NoFocus && !row->isAncestorOf(widget) && !next->isAncestorOf(widget)) {
-                before = widget;
-                break;
-            }
-        }
-    }
-    if (!before)
-        return;
-    for (QWidget* widget : row->tabChain()) {
-        QWidget::setTabOrder(before, widget);
-        before = widget;
-    }
 }
 
 void SRTQListWidget::pruneBuiltRows()
@@ -293,6 +275,88 @@ int SRTQListWidget::rowOfWidget(const QWidget* row)
             return built.index.row();
     }
     return -1;
+}
+
+int SRTQListWidget::rowHolding(const QWidget* widget)
+{
+    if (!widget || !viewport()->isAncestorOf(widget))
+        return -1;
+    while (widget->parentWidget() != viewport())
+        widget = widget->parentWidget();
+    return rowOfWidget(widget);
+}
+
+namespace {
+
+// As Qt's own tab chain walk decides which widgets Tab may land on.
+bool takesTabFocus(const QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible()
+        && widget->isEnabled();
+}
+
+} // namespace
+
+QWidget* SRTQListWidget::fieldAfter(int index, const QWidget* focused, bool next)
+{
+    const int step = next ? 1 : -1;
+    QList<QWidget*> fields = builtRow(index)->tabChain();
+    qsizetype position = fields.size();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i) == focused || fields.at(i)->isAncestorOf(focused))
+            position = i;
+    }
+    if (position == fields.size())
+        position = next ? -1 : fields.size();
+    for (;;) {
+        for (position += step; position >= 0 && position < fields.size(); position += step) {
+            if (takesTabFocus(fields.at(position)))
+                return fields.at(position);
+        }
+        index += step;
+        SRTCustomItem* row = index >= 0 && index < count() ? customItemAt(index) : nullptr;
+        if (!row || !row->isVisible())
+            return nullptr;
+        fields = row->tabChain();
+        position = next ? -1 : fields.size();
+    }
+}
+
+QWidget* SRTQListWidget::widgetOutsideRows(bool next)
+{
+    if (!next && takesTabFocus(this))
+        return this;
+    for (QWidget* widget = next ? nextInFocusChain() : previousInFocusChain(); widget != this;
+         widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (!isAncestorOf(widget) && widget->window() == window() && takesTabFocus(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+bool SRTQListWidget::focusNextPrevChild(bool next)
+{
+    // The rows are built and dropped in any order, so their places in the window's tab chain
+    // say nothing about their order on screen: a step from a row is worked out by row.
+    QWidget* focused = QApplication::focusWidget();
+    if (!isVisible() || !focused || !viewport()->isAncestorOf(focused))
+        return QListWidget::focusNextPrevChild(next);
+
+    const int index = rowHolding(focused);
+    QWidget* target = nullptr;
+    if (index < 0 || m_changingRows) {
+        // The focused row is going (a delete or a reload hides it): no row may be built while
+        // the rows change, and the list itself is the one place in view that is sure to stay.
+        target = this;
+    } else {
+        target = fieldAfter(index, focused, next);
+        if (!target)
+            target = widgetOutsideRows(next);
+    }
+    if (!target)
+        return QListWidget::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SRTQListWidget::renumberRows()
@@ -314,7 +378,7 @@ void SRTQListWidget::buildRowsAround(int first, int last)
 void SRTQListWidget::buildReachableRows()
 {
     buildRowsInView();
-    buildRowsNearFocus(QApplication::focusWidget());
+    followFocus(QApplication::focusWidget());
 }
 
 void SRTQListWidget::buildRowsInView()
@@ -354,20 +418,12 @@ void SRTQListWidget::buildRowsInView()
 
 void SRTQListWidget::releaseRowsOutside(int first, int last)
 {
-    const QWidget* focused = QApplication::focusWidget();
-    int focusedRow = -2;
-    if (focused && viewport()->isAncestorOf(focused)) {
-        while (focused->parentWidget() != viewport())
-            focused = focused->parentWidget();
-        focusedRow = rowOfWidget(focused);
-    }
-
     pruneBuiltRows();
     const QList<BuiltRow> rows = m_builtRows;
     for (const BuiltRow& built : rows) {
         const int index = built.index.row();
-        // The focused row's neighbours stay, so that Tab and Shift+Tab still reach them.
-        if ((index >= first && index <= last) || qAbs(index - focusedRow) <= 1 || !built.widget->showsStoredLine())
+        // A row with the focus or with an edit of its own never shows just its stored line.
+        if ((index >= first && index <= last) || !built.widget->showsStoredLine())
             continue;
         QPointer<SRTCustomItem> widget = built.widget;
         removeItemWidget(item(index));
@@ -377,15 +433,13 @@ void SRTQListWidget::releaseRowsOutside(int first, int last)
     pruneBuiltRows();
 }
 
-void SRTQListWidget::buildRowsNearFocus(QWidget* focused)
+void SRTQListWidget::followFocus(QWidget* focused)
 {
-    if (!focused || m_buildingRows || m_changingRows || !viewport()->isAncestorOf(focused))
+    if (m_buildingRows || m_changingRows || !isVisible())
         return;
-    while (focused->parentWidget() != viewport())
-        focused = focused->parentWidget();
-    const int index = rowOfWidget(focused);
-    if (index < 0)
-        return;
-    QScopedValueRollback<bool> guard(m_buildingRows, true);
-    buildRowsAround(index - 1, index + 1);
+    // A field that takes the focus (by Tab, a click or a program) is one the user is about to
+    // type into or press: its row must be in sight, not just below or above the view.
+    const int index = rowHolding(focused);
+    if (index >= 0)
+        scrollToItem(item(index));
 }

@@ -12,9 +12,9 @@ class SRTCustomItem;
 
 // The list of a document's subtitle lines: list row i edits line i through its row widget
 // (SRTCustomItem). A row widget costs a few hundred kilobytes and milliseconds, so they are
-// built as their rows come into view or next to the row that holds the keyboard focus, and
-// rows far out of view that show just their stored line are dropped again: a long document
-// opens at once and stays small, and every row the user can see or reach is a full row.
+// built as their rows come into view or as Tab reaches them, and rows far out of view that
+// show just their stored line are dropped again: a long document opens at once and stays
+// small, and every row the user can see or reach is a full row.
 class SRTQListWidget : public QListWidget
 {
     Q_OBJECT
@@ -51,19 +51,30 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab from a row go by row order to the next field, row or widget after the list.
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    // Makes `row` the widget of list row `index` and chains it into the tab order by row.
+    // Makes `row` the widget of list row `index`.
     void adoptRow(int index, SRTCustomItem* row);
     SRTCustomItem* builtRow(int index) const;
     void pruneBuiltRows();
     int rowOfWidget(const QWidget* row);
+    // The list row whose row widget holds `widget`; -1 outside the rows and for a row being released.
+    int rowHolding(const QWidget* widget);
+    // The field that Tab (`next`) or Shift+Tab reaches from `focused` in row `index`, building
+    // the row it lands in; null past either end of the list.
+    QWidget* fieldAfter(int index, const QWidget* focused, bool next);
+    // Where the focus leaves the rows: Shift+Tab before the first row goes to the list itself,
+    // Tab after the last to the next widget after the list in the window's tab chain.
+    QWidget* widgetOutsideRows(bool next);
     void renumberRows();
     void buildRowsAround(int first, int last);
-    // Builds the rows in view and next to the focused row (after a change of the rows).
+    // Builds the rows in view and brings the focused row into view (after a change of the rows).
     void buildReachableRows();
     void buildRowsInView();
-    void buildRowsNearFocus(QWidget* focused);
+    // Scrolls the row that took the keyboard focus into view.
+    void followFocus(QWidget* focused);
     void releaseRowsOutside(int first, int last);
     QListWidgetItem* newItem(const QString& lineId, const QSize& sizeHint) const;
 
@@ -85,4 +96,6 @@ private:
     // Rows are being added, removed or rebuilt: the passes wait, since the model is
     // between states while the view releases rows (which moves the focus).
     bool m_changingRows = false;
+    // Ended in the destructor: the rows go after it, and the focus leaving a row calls back.
+    QMetaObject::Connection m_focusConnection;
 };

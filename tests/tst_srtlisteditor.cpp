@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -114,16 +116,34 @@ class TestSrtListEditor : public QObject
     Q_OBJECT
 
 private:
+    // Where the list sits in its window: alone, between page buttons as on the SRT page, or
+    // on a page of its own, as the main window stacks its pages.
+    enum class Host { Alone, BetweenPageButtons, OnAPage };
+
     // A shown window holding one list bound to `doc` (a copy of `document`, which outlives
     // the window), reloaded as the SRT page does.
-    bool open(const My_video_subORC& document, bool buttonsEnabled = true)
+    bool open(const My_video_subORC& document, bool buttonsEnabled = true, Host host = Host::Alone)
     {
         doc = document;
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        list = new SRTQListWidget(window.get());
+        QWidget* parent = window.get();
+        if (host == Host::OnAPage) {
+            page = new QWidget(window.get());
+            layout->addWidget(page);
+            layout = new QVBoxLayout(page);
+            parent = page;
+        }
+        if (host == Host::BetweenPageButtons)
+            layout->addWidget(new QPushButton(QStringLiteral("导入SRT字幕"), window.get()));
+        list = new SRTQListWidget(parent);
         layout->addWidget(list);
-        window->resize(600, 400);
+        if (host == Host::BetweenPageButtons) {
+            pageButtonBelow = new QPushButton(QStringLiteral("导出srt字幕"), window.get());
+            layout->addWidget(pageButtonBelow);
+        }
+        // The page buttons take their share of the height.
+        window->resize(600, host == Host::BetweenPageButtons ? 500 : 400);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
@@ -189,6 +209,8 @@ private:
     My_video_subORC doc;
     std::unique_ptr<QWidget> window;
     SRTQListWidget* list = nullptr;
+    QWidget* page = nullptr;
+    QPushButton* pageButtonBelow = nullptr;
     QStringList menuTexts;
     QPointer<QTimer> menuTimer;
 
@@ -198,6 +220,8 @@ private slots:
         delete menuTimer;
         window.reset();
         list = nullptr;
+        page = nullptr;
+        pageButtonBelow = nullptr;
         flushDeletions();
     }
 
@@ -224,6 +248,13 @@ private slots:
     void longDocumentBuildsRowsAsTheyComeIntoView();
     void rowsThatDifferFromTheDocumentSurviveScrolling();
     void tabWalksRowsInRowOrderAfterScrolling();
+    void textsReadBackAsHeld_data();
+    void textsReadBackAsHeld();
+    void tabLeavesTheRowsOnlyAtTheEnds();
+    void destroyedWithTheFocusInARow_data();
+    void destroyedWithTheFocusInARow();
+    void tabStaysInRowOrderThroughARandomWalk_data();
+    void tabStaysInRowOrderThroughARandomWalk();
 };
 
 void TestSrtListEditor::rowShowsItsLine()
@@ -701,6 +732,258 @@ void TestSrtListEditor::tabWalksRowsInRowOrderAfterScrolling()
         reached = list->itemWidget(list->item(target)) && QApplication::focusWidget() == startField(row(target));
     }
     QVERIFY2(reached, "Tab walked out of row order");
+}
+
+namespace {
+
+// What a walk over the list does between two checks of the tab order.
+enum class WalkStep { ScrollBar, Wheel, Add, Delete, Reload, HideShow, TabAlong, Count };
+
+void runEvents()
+{
+    QCoreApplication::processEvents();
+    flushDeletions();
+}
+
+bool rowInView(SRTQListWidget* list, int index)
+{
+    return list->visualItemRect(list->item(index)).intersects(list->viewport()->rect());
+}
+
+QList<int> rowsInView(SRTQListWidget* list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        if (rowInView(list, i))
+            rows.append(i);
+    }
+    return rows;
+}
+
+bool takesTab(const QWidget* widget)
+{
+    return widget->isEnabled() && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The list row whose widget holds `widget`, or -1 when it is in no row.
+int rowHolding(SRTQListWidget* list, const QWidget* widget)
+{
+    while (widget && widget->parentWidget() != list->viewport())
+        widget = widget->parentWidget();
+    for (int i = 0; widget && i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == widget)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TestSrtListEditor::textsReadBackAsHeld_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("storedAfterTyping");
+
+    const QString nbsp(QChar::Nbsp);
+    QTest::newRow("no-break space kept") << "Ligne 1" + nbsp + "!" << "x" << "Ligne 1" + nbsp + "!x";
+    QTest::newRow("no-break space typed") << "50" << nbsp + "km" << "50" + nbsp + "km";
+    // A field ends a line at each of these alike; an edit stores the line feed it shows.
+    QTest::newRow("CR LF") << "a\r\nb" << "x" << "a\nbx";
+    QTest::newRow("CR") << "a\rb" << "x" << "a\nbx";
+    QTest::newRow("line separator") << QString("a") + QChar::LineSeparator + "b" << "x" << "a\nbx";
+    QTest::newRow("paragraph separator") << QString("a") + QChar::ParagraphSeparator + "b" << "x" << "a\nbx";
+}
+
+void TestSrtListEditor::textsReadBackAsHeld()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, storedAfterTyping);
+
+    My_video_subORC input = numberedDocument(300);
+    input.subItems[0].rawText = stored;
+    input.subItems[0].translations["en"] = stored;
+    QVERIFY(open(input));
+
+    // Untouched, the row shows just its line: it is dropped out of view and built again.
+    QPointer<SRTCustomItem> untouched = row(0);
+    scrollAwayAndBack();
+    QVERIFY(!untouched);
+    QCOMPARE(doc.subItems.first().rawText, stored);
+
+    typeAtEnd(sourceField(row(0)), typed);
+    typeAtEnd(translationField(row(0)), typed);
+    QCOMPARE(doc.subItems.first().rawText, storedAfterTyping);
+    QCOMPARE(doc.subItems.first().translations.value("en"), storedAfterTyping);
+}
+
+void TestSrtListEditor::tabLeavesTheRowsOnlyAtTheEnds()
+{
+    QVERIFY(open(numberedDocument(3), true, Host::BetweenPageButtons));
+    QWidget* firstField = field<QPushButton>(row(0), "seektoolButton");
+    firstField->setFocus();
+    QTest::keyClick(firstField, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    deleteButton(row(2))->setFocus();
+    QTest::keyClick(deleteButton(row(2)), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), pageButtonBelow);
+
+    // A line deleted from the keyboard leaves the focus on the list, not on a button of some
+    // other line that the next Space would press.
+    QPushButton* doomed = deleteButton(row(1));
+    doomed->setFocus();
+    QTest::keyClick(doomed, Qt::Key_Space);
+    flushDeletions();
+    QCOMPARE(doc.subItems.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Space);
+    flushDeletions();
+    QCOMPARE(doc.subItems.size(), 2);
+}
+
+void TestSrtListEditor::destroyedWithTheFocusInARow_data()
+{
+    QTest::addColumn<bool>("wholePage");
+    QTest::addColumn<bool>("later");
+    QTest::newRow("list") << false << false;
+    QTest::newRow("list, deleteLater") << false << true;
+    QTest::newRow("page") << true << false;
+    QTest::newRow("page, deleteLater") << true << true;
+}
+
+void TestSrtListEditor::destroyedWithTheFocusInARow()
+{
+    QFETCH(bool, wholePage);
+    QFETCH(bool, later);
+
+    QVERIFY(open(numberedDocument(20), true, Host::OnAPage));
+    sourceField(row(1))->setFocus();
+    QCOMPARE(QApplication::focusWidget(), sourceField(row(1)));
+
+    // Deleting the focused row moves the focus, which the list follows: it must not be
+    // called back once its own part is gone.
+    QPointer<QWidget> doomed = wholePage ? page : static_cast<QWidget*>(list);
+    list = nullptr;
+    if (later)
+        doomed->deleteLater();
+    else
+        delete doomed;
+    flushDeletions();
+    QVERIFY(!doomed);
+    QVERIFY(window->isVisible());
+}
+
+void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk_data()
+{
+    QTest::addColumn<quint32>("seed");
+    // Seeds 106 and 128 sent Tab from a row in the middle of the list to the page's buttons.
+    QTest::newRow("seed 106") << 106u;
+    QTest::newRow("seed 128") << 128u;
+    QTest::newRow("seed 1") << 1u;
+}
+
+void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+
+    QVERIFY(open(numberedDocument(600), true, Host::BetweenPageButtons));
+
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto randomRowInView = [&]() -> SRTCustomItem* {
+        const QList<int> rows = rowsInView(list);
+        return rows.isEmpty() ? nullptr : row(rows.at(random.bounded(int(rows.size()))));
+    };
+
+    // From every field of every row in view, Tab and Shift+Tab stay in that row or go to the
+    // row next to it, which is then in view; only the ends of the list let the focus out.
+    const auto checkTabOrder = [&](int step) {
+        for (const int index : rowsInView(list)) {
+            for (int position = 0; position < 7; ++position) {
+                for (const bool forward : { true, false }) {
+                    SRTCustomItem* from = row(index);
+                    QWidget* start = from->tabChain().at(position);
+                    if (!takesTab(start))
+                        continue;
+                    start->setFocus(Qt::OtherFocusReason);
+                    if (QApplication::focusWidget() != start)
+                        return QStringLiteral("step %1: row %2 field %3 takes no focus").arg(step).arg(index).arg(position);
+                    QTest::keyClick(start, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QWidget* landed = QApplication::focusWidget();
+                    const int landedRow = rowHolding(list, landed);
+                    const auto where = [&] {
+                        return QStringLiteral("step %1: %2 from row %3 field %4 of %5 went to row %6 (%7)")
+                            .arg(step).arg(forward ? "Tab" : "Shift+Tab").arg(index).arg(position).arg(list->count())
+                            .arg(landedRow)
+                            .arg(landed ? landed->objectName() + "/" + landed->metaObject()->className() : "none");
+                    };
+                    const int landedPosition = landedRow >= 0 ? row(landedRow)->tabChain().indexOf(landed) : -1;
+                    const bool sameRow = landedRow == index && (forward ? landedPosition > position : landedPosition < position);
+                    const bool nextRow = landedRow == index + (forward ? 1 : -1);
+                    const bool leftAtAnEnd = landedRow < 0 && (forward ? index == list->count() - 1 : index == 0);
+                    if (!sameRow && !nextRow && !leftAtAnEnd)
+                        return where();
+                    if (landedRow >= 0 && !rowInView(list, landedRow))
+                        return where() + " out of view";
+                }
+            }
+        }
+        return QString();
+    };
+
+    const int steps = 30;
+    for (int step = 0; step < steps; ++step) {
+        switch (WalkStep(random.bounded(int(WalkStep::Count)))) {
+        case WalkStep::ScrollBar:
+            // Mostly a few rows at a time, now and then a jump.
+            if (random.bounded(4) == 0)
+                bar->setValue(random.bounded(bar->maximum() + 1));
+            else
+                bar->setValue(bar->value() + random.bounded(-6, 7));
+            break;
+        case WalkStep::Wheel: {
+            const QPoint at = list->viewport()->rect().center();
+            const QPoint delta(0, 120 * random.bounded(-3, 4));
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &wheel);
+            break;
+        }
+        case WalkStep::Add:
+            if (SRTCustomItem* r = randomRowInView())
+                QTest::mouseClick(addButton(r), Qt::LeftButton);
+            break;
+        case WalkStep::Delete:
+            if (SRTCustomItem* r = randomRowInView(); r && list->count() > 20)
+                QTest::mouseClick(deleteButton(r), Qt::LeftButton);
+            break;
+        case WalkStep::Reload:
+            list->reloadData(true);
+            break;
+        case WalkStep::HideShow:
+            list->hide();
+            runEvents();
+            list->show();
+            break;
+        case WalkStep::TabAlong:
+            if (SRTCustomItem* r = randomRowInView()) {
+                r->tabChain().at(random.bounded(7))->setFocus();
+                const bool forward = random.bounded(2) == 0;
+                for (int presses = random.bounded(1, 20); presses > 0 && QApplication::focusWidget(); --presses)
+                    QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            break;
+        case WalkStep::Count:
+            break;
+        }
+        runEvents();
+        const QString fault = checkTabOrder(step);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 QUILLCAST_TEST_MAIN(TestSrtListEditor)
