@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 #include <QSysInfo>
 
+using quillcast_test::discardUserModule;
 using quillcast_test::programSettings;
 using quillcast_test::restartUserModule;
 
@@ -44,10 +45,11 @@ private slots:
         m_server.clearRequests();
     }
 
-    // Must run first: the program's first start, with an empty settings store.
+    // The program's first start, with an empty settings store.
     void firstStartWithEmptyStoreIsLoggedOut()
     {
-        QVERIFY(!programSettings().contains(TokenKey));
+        discardUserModule();
+        programSettings().remove(TokenKey);
         UserModule* module = UserModule::instance();
         QVERIFY(!module->isLoggedIn());
         QCOMPARE(module->readAuthToken(), QString());
@@ -56,11 +58,14 @@ private slots:
 
     void instanceIsOneObject()
     {
+        discardUserModule();
         QObject a, b;
         UserModule* first = UserModule::instance(&a);
         QCOMPARE(UserModule::instance(&b), first);
         QCOMPARE(UserModule::instance(nullptr), first);
-        QCOMPARE(first->parent(), static_cast<QObject*>(nullptr)); // built by the first call, in the case above
+        QCOMPARE(first->parent(), &a); // the parent of the call that built it; later ones are ignored
+        // `a` would take the module with it; later cases build their own.
+        discardUserModule();
     }
 
     void endpointsFollowTheRoot()
@@ -157,6 +162,35 @@ private slots:
         UserModule* module = restartUserModule();
         QVERIFY(!module->isLoggedIn());
         QCOMPARE(module->readAuthToken(), QString());
+    }
+
+    void unusableStoredTokenStillStartsLoggedIn_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("loggedIn");
+        const QString written = UserModule::encryptToken(QStringLiteral("restored-token"), QStringLiteral("01ab_other"));
+        QTest::newRow("written under another device identity") << written << true;
+        QString changed = written;
+        changed[0] = changed[0] == u'A' ? u'B' : u'A';
+        QTest::newRow("damaged: first character changed") << changed << true;
+        QTest::newRow("damaged: cut short") << written.left(7) << true;
+        QTest::newRow("not Base64 at all") << "%%% token? %%%" << true;
+        QTest::newRow("decodes to nothing") << "====" << false;
+    }
+
+    // The store is not validated: whatever decodes to a non-empty text is taken as the
+    // session, and only the server's later rejection tells otherwise.
+    void unusableStoredTokenStillStartsLoggedIn()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, loggedIn);
+        discardUserModule();
+        programSettings().setValue(TokenKey, stored);
+        UserModule* module = UserModule::instance();
+        QCOMPARE(module->isLoggedIn(), loggedIn);
+        QCOMPARE(module->readAuthToken().isEmpty(), !loggedIn);
+        QVERIFY(module->readAuthToken() != QStringLiteral("restored-token"));
+        QCOMPARE(programSettings().value(TokenKey).toString(), stored); // nothing rewritten at start
     }
 
     void signOutStoresEmptyAndNextStartIsLoggedOut()
