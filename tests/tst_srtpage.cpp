@@ -15,8 +15,10 @@
 #include "UserModule.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -64,7 +66,9 @@ private slots:
     void replyNamingAnotherLanguage();
     void importWithoutCueKeepsLines();
     void secondImportKeepsLanguagesDropsTranslations();
+    void exportLeavesDocumentUnchanged();
     void exportFailureIsShown();
+    void importFailureIsShown_data();
     void importFailureIsShown();
     void moreButtonNeverVisible();
     void eachPageStoresOnlyItsOwnReply();
@@ -341,6 +345,38 @@ void TstSrtPage::secondImportKeepsLanguagesDropsTranslations()
     QVERIFY(estimateAfter != estimateBefore);
 }
 
+// Exporting lines that lack the current target's translation writes empty translations
+// and adds nothing to the document or the list.
+void TstSrtPage::exportLeavesDocumentUnchanged()
+{
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    translate(page); // "en" for every line
+    page.findChild<QComboBox*>("target_comboBox")->setCurrentIndex(2); // "ja": none yet
+    const My_video_subORC before = *page.document();
+    QCOMPARE(before.translate_languages.first(), QString("ja"));
+    const QStringList rowsBefore = rowTexts(page);
+
+    const QString onlyTranslation = m_out.filePath("untranslated_only.srt");
+    exportAs(page, "only_translations_radioButton", onlyTranslation);
+    QVERIFY(readAll(onlyTranslation).startsWith("1\n00:00:01,000 --> 00:00:02,500\n\n\n2\n"));
+    const QString below = m_out.filePath("untranslated_below.srt");
+    exportAs(page, "translation_below_radioButton", below);
+    QCOMPARE(readAll(below), readAll(fixture("sample.srt")) + "\n");
+
+    const My_video_subORC& after = *page.document();
+    QCOMPARE(after.translate_languages, before.translate_languages);
+    QCOMPARE(after.sourceLanguage, before.sourceLanguage);
+    QCOMPARE(after.subItems.size(), before.subItems.size());
+    for (qsizetype i = 0; i < after.subItems.size(); ++i) {
+        QCOMPARE(after.subItems[i].rawText, before.subItems[i].rawText);
+        QCOMPARE(after.subItems[i].translations, before.subItems[i].translations);
+        QVERIFY(!after.subItems[i].translations.contains("ja"));
+    }
+    QCOMPARE(rowTexts(page), rowsBefore);
+}
+
 void TstSrtPage::exportFailureIsShown()
 {
     CaptionEditVC page;
@@ -376,19 +412,45 @@ void TstSrtPage::exportFailureIsShown()
         QSKIP("running with rights that ignore file permissions: the read-only case is not checked");
 }
 
+void TstSrtPage::importFailureIsShown_data()
+{
+    QTest::addColumn<bool>("asFolder");
+    QTest::newRow("link to a missing file") << false;
+    QTest::newRow("folder") << true;
+}
+
+// The chosen file is replaced, after the dialog accepted it, by something that no
+// user, root included, can open as a file.
 void TstSrtPage::importFailureIsShown()
 {
+    QFETCH(bool, asFolder);
     CaptionEditVC page;
     page.show();
     importFile(page, fixture("sample.srt"));
-    const QString unreadable = m_out.filePath("unreadable.srt");
+    const QString unreadable = m_out.filePath(asFolder ? "folder.srt" : "dangling.srt");
     QVERIFY(QFile::copy(fixture("sample.srt"), unreadable));
-    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-    if (QFileInfo(unreadable).isReadable())
-        QSKIP("running with rights that ignore file permissions");
-    importFile(page, unreadable, true);
+    m_driver->answer([unreadable, asFolder](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog, "expected a file dialog");
+        QObject::connect(dialog, &QDialog::accepted, [unreadable, asFolder] {
+            QFile::remove(unreadable);
+            if (asFolder)
+                QDir().mkpath(unreadable);
+            else
+                QFile::link(unreadable + ".gone", unreadable);
+        });
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(unreadable);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    m_driver->accept();
+    QTest::mouseClick(page.findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QVERIFY(QFileInfo(unreadable).isSymLink() || QFileInfo(unreadable).isDir());
     QCOMPARE(m_driver->seen.last().title, QString("错误"));
-    QVERIFY(m_driver->seen.last().text.contains(unreadable));
+    QVERIFY2(m_driver->seen.last().text.startsWith("无法打开文件:" + unreadable + "\n"),
+             qPrintable(m_driver->seen.last().text));
+    QCOMPARE(m_driver->seen.last().icon, QMessageBox::Warning);
+    QCOMPARE(page.findChild<QLabel*>("name_label")->text(), QString("sample"));
     QCOMPARE(page.document()->subItems.size(), 3);
 }
 
