@@ -86,6 +86,7 @@ private slots:
     void offersANewerVersion_data();
     void offersANewerVersion();
     void skippedVersionStaysQuietUntilANewerOne();
+    void skippedVersionAboveTheSitesStillOffersIt();
     void laterAsksAgainNextRun_data();
     void laterAsksAgainNextRun();
     void goesToTheProductPage();
@@ -371,6 +372,21 @@ void TestUpdateCheck::skippedVersionStaysQuietUntilANewerOne()
     QCOMPARE(driver.seen.size(), 1);
     QCOMPARE(driver.seen.first().text, dialogText("1.2", "修复了一些问题"));
     QCOMPARE(storedSkipVersion().toDouble(), 1.1);
+}
+
+// A skipped version is no floor: an older release than the one skipped, still above the
+// running one, is offered.
+void TestUpdateCheck::skippedVersionAboveTheSitesStillOffersIt()
+{
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).setValue("info/skipVersion", 1.5);
+    m_server->setReply(200, macReply("1.2"));
+    ModalDriver driver;
+    driver.clickButton("下次再说");
+    QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen.first().text, dialogText("1.2", "修复了一些问题"));
+    QCOMPARE(storedSkipVersion().toDouble(), 1.5);
 }
 
 void TestUpdateCheck::laterAsksAgainNextRun_data()
