@@ -61,6 +61,8 @@ private slots:
     void wholeRoadFromMainWindow();
     void refusals_data();
     void refusals();
+    void oneClickBeforeAnyImport_data();
+    void oneClickBeforeAnyImport();
     void cancelSendsNothing();
     void boxesFilledTwiceHoldOneSet();
     void replyNamingAnotherLanguage();
@@ -244,6 +246,38 @@ void TstSrtPage::refusals()
     // The document is unchanged: no translation arrived.
     for (const My_video_subItem& item : page.document()->subItems)
         QVERIFY(item.translations.value("en").isEmpty());
+}
+
+void TstSrtPage::oneClickBeforeAnyImport_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("logged in") << true << "" << "翻译失败内容为空!不能翻译";
+    QTest::newRow("logged out") << false << "登录才能继续" << "登录才能继续";
+}
+
+// A fresh page has no line: the estimate counts 0 and the module refuses the empty request.
+void TstSrtPage::oneClickBeforeAnyImport()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    if (!loggedIn)
+        UserModule::instance()->signOut();
+    CaptionEditVC page;
+    page.show();
+    m_driver->clickButton("去翻译");
+    m_driver->reject();
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.size(), 2);
+    QCOMPARE(m_driver->seen[0].text, QString("本功能将消耗积分\n\n 自动监测 -> 英语\n原文字数统计: 0\n预估消耗积分: 0"));
+    QCOMPARE(m_driver->seen[1].title, title);
+    QCOMPARE(m_driver->seen[1].text, text);
+    QVERIFY(!page.findChild<QProgressIndicator*>()->isVisible());
+    QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
+    QVERIFY(page.document()->subItems.isEmpty());
 }
 
 void TstSrtPage::cancelSendsNothing()
