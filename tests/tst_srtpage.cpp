@@ -3,6 +3,7 @@
 #include "Al_Language.h"
 #include "CaptionEditVC.h"
 #include "DraftIndexFiles.h"
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
@@ -291,7 +292,7 @@ void TstSrtPage::cancelSendsNothing()
     QCOMPARE(m_driver->seen.size(), 1);
     QCOMPARE(m_driver->seen[0].title, QString("再次确认"));
     QCOMPARE(m_driver->seen[0].text, "本功能将消耗积分\n\n " + page.findChild<QLabel*>("translation_info_label")->text());
-    QTest::qWait(50);
+    QVERIFY(quillcast_test::sendLaterRequest(UserModule::instance(), m_server));
     QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
     QVERIFY(!page.findChild<QProgressIndicator*>()->isVisible());
 }

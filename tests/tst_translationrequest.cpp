@@ -1,4 +1,5 @@
 #include "AppConstants.h"
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
@@ -130,9 +131,9 @@ private slots:
         QCOMPARE(idDuringSignal, id);
         QCOMPARE(m->currentTranslationId(), UserModule::TranslationId(0));
 
-        QTest::qWait(100);
-        QCOMPARE(rec.emissions.size(), 1);
-        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(quillcast_test::sendLaterRequest(m, m_server));
+        QCOMPARE(rec.names().count("translationCompleted"), 1);
+        QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
     }
 
     void sentRequests_data()

@@ -1,3 +1,4 @@
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "QuillcastTestMain.h"
 #include "SignalRecorder.h"
@@ -11,6 +12,7 @@
 using quillcast_test::discardUserModule;
 using quillcast_test::programSettings;
 using quillcast_test::restartUserModule;
+using quillcast_test::sendLaterRequest;
 
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
@@ -235,8 +237,11 @@ private slots:
         SignalRecorder rec(module);
         module->login(QStringLiteral("a@b.example"), QStringLiteral("pw"));
         QVERIFY(rec.waitFor(signal));
-        QTest::qWait(100); // nothing may follow
-        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", signal }));
+        // Nothing may follow: a later request's signals come next.
+        QVERIFY(sendLaterRequest(module, m_server));
+        QVERIFY(rec.waitFor("getRegisterCodeSuccess"));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", signal, "start_qProgressSig",
+                                               "end_qProgressSig", "getRegisterCodeSuccess" }));
         const QString text = rec.first(signal).value(0).toString();
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
         QVERIFY2(text.size() > prefix.size(), "the reply's error string follows");
@@ -263,9 +268,11 @@ private slots:
         module->toTranslation(QStringLiteral("mysrt"), QStringLiteral("zh"), QStringLiteral("en"),
                               QJsonObject { { QStringLiteral("0"), QStringLiteral("你好") } });
         QVERIFY(rec.waitFor("translationCompleted"));
-        QTest::qWait(50);
+        QVERIFY(sendLaterRequest(module, m_server));
+        QVERIFY(rec.waitFor("getRegisterCodeSuccess"));
         // The shared handling adds only the end of the busy state; the rest is the request's own.
-        QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "translationCompleted" }));
+        QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "translationCompleted", "start_qProgressSig",
+                                               "end_qProgressSig", "getRegisterCodeSuccess" }));
     }
 
     void requestBodyIsIndentedJson()
