@@ -12,20 +12,13 @@
 
 namespace {
 
-QStringList itemCodes(const QComboBox* box)
+// Each entry as "<shown text>|<code>"; a separator reads "|".
+QStringList entries(const QComboBox* box)
 {
-    QStringList codes;
+    QStringList rows;
     for (int i = 0; i < box->count(); ++i)
-        codes << box->itemData(i).value<Al_Language>().code;
-    return codes;
-}
-
-QStringList itemTexts(const QComboBox* box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
+        rows << box->itemText(i) + u'|' + box->itemData(i).value<Al_Language>().code;
+    return rows;
 }
 
 } // namespace
@@ -52,10 +45,8 @@ void TstLanguageBoxes::boxesWithoutTable()
     auto* source = page.findChild<QComboBox*>("raw_tr_comboBox");
     auto* target = page.findChild<QComboBox*>("target_comboBox");
     // The fixed entries remain, named by their codes, each list closed by its separator.
-    QCOMPARE(itemTexts(source), (QStringList { "自动监测", "zh", "en", "ja", "ko", "" }));
-    QCOMPARE(itemCodes(source), (QStringList { "auto", "zh", "en", "ja", "ko", "" }));
-    QCOMPARE(itemTexts(target), (QStringList { "zh", "en", "ja", "ko", "" }));
-    QCOMPARE(itemCodes(target), (QStringList { "zh", "en", "ja", "ko", "" }));
+    QCOMPARE(entries(source), (QStringList { "自动监测|auto", "zh|zh", "en|en", "ja|ja", "ko|ko", "|" }));
+    QCOMPARE(entries(target), (QStringList { "zh|zh", "en|en", "ja|ja", "ko|ko", "|" }));
     QCOMPARE(source->currentIndex(), 0);
     QCOMPARE(target->currentText(), QString("en"));
     QCOMPARE(page.findChild<QLabel*>("translation_info_label")->text(),

@@ -93,6 +93,9 @@ private slots:
     void showsEnglishTexts();
 
 private:
+    // Runs a check whose reply offers `latest`, and answers the dialog with "下次再说".
+    void expectOffer(const std::string& latest);
+
     std::unique_ptr<UpdateSiteServer> m_server;
     std::unique_ptr<StreamCapture> m_streams;
     QList<QUrl> m_opened;
@@ -364,13 +367,7 @@ void TestUpdateCheck::skippedVersionStaysQuietUntilANewerOne()
         QCOMPARE(next.out(), QString("没有新版本或者跳过1.1\n"));
     }
 
-    m_server->setReply(200, macReply("1.2"));
-    ModalDriver driver;
-    driver.clickButton("下次再说");
-    QTest::ignoreMessage(QtDebugMsg, "cancel!");
-    UpdateManager_to_init();
-    QCOMPARE(driver.seen.size(), 1);
-    QCOMPARE(driver.seen.first().text, dialogText("1.2", "修复了一些问题"));
+    expectOffer("1.2");
     QCOMPARE(storedSkipVersion().toDouble(), 1.1);
 }
 
@@ -379,14 +376,19 @@ void TestUpdateCheck::skippedVersionStaysQuietUntilANewerOne()
 void TestUpdateCheck::skippedVersionAboveTheSitesStillOffersIt()
 {
     QSettings(ORGANIZATION_Name, APPLICATION_Name).setValue("info/skipVersion", 1.5);
-    m_server->setReply(200, macReply("1.2"));
+    expectOffer("1.2");
+    QCOMPARE(storedSkipVersion().toDouble(), 1.5);
+}
+
+void TestUpdateCheck::expectOffer(const std::string& latest)
+{
+    m_server->setReply(200, macReply(latest));
     ModalDriver driver;
     driver.clickButton("下次再说");
     QTest::ignoreMessage(QtDebugMsg, "cancel!");
     UpdateManager_to_init();
     QCOMPARE(driver.seen.size(), 1);
-    QCOMPARE(driver.seen.first().text, dialogText("1.2", "修复了一些问题"));
-    QCOMPARE(storedSkipVersion().toDouble(), 1.5);
+    QCOMPARE(driver.seen.first().text, dialogText(QString::fromStdString(latest), "修复了一些问题"));
 }
 
 void TestUpdateCheck::laterAsksAgainNextRun_data()
