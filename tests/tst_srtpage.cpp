@@ -16,10 +16,8 @@
 #include "UserModule.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -464,18 +462,12 @@ void TstSrtPage::importFailureIsShown()
     importFile(page, fixture("sample.srt"));
     const QString unreadable = m_out.filePath(asFolder ? "folder.srt" : "dangling.srt");
     QVERIFY(QFile::copy(fixture("sample.srt"), unreadable));
-    m_driver->answer([unreadable, asFolder](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, "expected a file dialog");
-        QObject::connect(dialog, &QDialog::accepted, [unreadable, asFolder] {
-            QFile::remove(unreadable);
-            if (asFolder)
-                QDir().mkpath(unreadable);
-            else
-                QFile::link(unreadable + ".gone", unreadable);
-        });
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(unreadable);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    m_driver->chooseFile(unreadable, [unreadable, asFolder] {
+        QFile::remove(unreadable);
+        if (asFolder)
+            QDir().mkpath(unreadable);
+        else
+            QFile::link(unreadable + ".gone", unreadable);
     });
     m_driver->accept();
     QTest::mouseClick(page.findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
