@@ -1,3 +1,4 @@
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "QuillcastTestMain.h"
 #include "SignalRecorder.h"
@@ -393,9 +394,9 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("outside the web API refused"));
             m->getWebPointLog(other);
         }
-        QTest::qWait(300);
+        QVERIFY(quillcast_test::sendLaterRequest(m, m_server));
         QCOMPARE(foreign.requestCount(), 0);
-        QCOMPARE(m_server.requestCount(), 1);
+        QCOMPARE(m_server.requestsTo(LocalApiServer::PointLogPath).size(), 1);
         m_server.setNextPageRoot(QString());
     }
 

@@ -107,9 +107,17 @@ bool isRed(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) < 60;
 }
 
+// The zone the date cases run in, fourteen hours east of UTC with no summer time, so that
+// a date taken in UTC differs from the local one. A POSIX rule needs no zone database.
+constexpr char kLocalZone[] = "<+14>-14";
+constexpr qint64 kZoneOffsetSeconds = 14 * 3600;
+
+// The instant whose wall-clock time in that zone is the one given, worked out from UTC
+// so that it does not go through the local-time conversion under test.
 qint64 localMicroseconds(int year, int month, int day, int hour, int minute)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute)).toMSecsSinceEpoch() * 1000;
+    const QDateTime utc(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+    return (utc.toSecsSinceEpoch() - kZoneOffsetSeconds) * 1000000;
 }
 
 } // namespace
@@ -153,6 +161,7 @@ private:
 
 void TstDraftListPage::initTestCase()
 {
+    qputenv("TZ", kLocalZone);
     QVERIFY(m_account.start());
 }
 
@@ -275,7 +284,8 @@ void TstDraftListPage::rowShowsEntry()
     QCOMPARE(cell.findChild<QLabel*>("name_label")->text(), QString("Trip"));
     QCOMPARE(cell.findChild<QLabel*>("size_label")->text(), QString("70.00 MB"));
     QCOMPARE(cell.findChild<QLabel*>("duration_label")->text(), QString("00:00:10"));
-    QCOMPARE(cell.findChild<QLabel*>("time_label")->text(), ::formatTimestamp(1700000123456789));
+    // 2023-11-14 22:15:23 UTC, already the 15th in the local zone.
+    QCOMPARE(cell.findChild<QLabel*>("time_label")->text(), QString("11/15"));
 }
 
 // The name comes from the editor's index, which any program may write.

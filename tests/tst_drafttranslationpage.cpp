@@ -6,6 +6,7 @@
 #include "DraftTestFiles.h"
 #include "DraftsInfo.h"
 #include "FileSizeLimit.h"
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "TestAccount.h"
 #include "ModalDriver.h"
@@ -403,7 +404,7 @@ void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()
              (QStringList { "Hello | [en] Hello", "Good morning | [en] Good morning", "See you | [en] See you",
                             "Bye | [en] Bye" }));
     QCOMPARE(again.findChild<QComboBox*>("raw_tr_comboBox")->currentData().value<Al_Language>().code, QString("en"));
-    QTest::qWait(50);
+    QVERIFY(quillcast_test::sendLaterRequest(UserModule::instance(), m_account.server));
     QCOMPARE(m_account.server.requestsTo(LocalApiServer::TranslationPath).size(), 1);
 }
 

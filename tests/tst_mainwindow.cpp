@@ -28,6 +28,8 @@ private slots:
     void visibleButtonsSwitchPageAndTitle_data();
     void visibleButtonsSwitchPageAndTitle();
     void hiddenButtons();
+    void hiddenButtonsLeadToTheirPages_data();
+    void hiddenButtonsLeadToTheirPages();
     void linksChangeNeitherPageNorTitle_data();
     void linksChangeNeitherPageNorTitle();
     void iconColours_data();
@@ -141,6 +143,41 @@ void TstMainWindow::hiddenButtons()
     QCOMPARE(m_window->windowTitle(), QString("剪映字幕翻译"));
     for (QToolButton* b : { button("home_toolButton"), button("to_subtitlestr_Button") })
         QVERIFY(!b->styleSheet().contains("stop:0.02 transparent"));
+}
+
+void TstMainWindow::hiddenButtonsLeadToTheirPages_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("pageClass");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("highlighted");
+    // "..." has no highlight: every button shows as not selected and the title stays.
+    QTest::newRow("...") << "ffmpeg_toolButton" << 1 << "FFMPEGTest" << "用户" << "";
+    QTest::newRow("settings") << "setting_toolButton" << 2 << "SettingSpanelQtWidgetsClass" << "设置"
+                              << "setting_toolButton";
+}
+
+// No control the user sees reaches these pages, but the buttons stay wired.
+void TstMainWindow::hiddenButtonsLeadToTheirPages()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(int, page);
+    QFETCH(QString, pageClass);
+    QFETCH(QString, title);
+    QFETCH(QString, highlighted);
+    QTest::mouseClick(button("user_toolButton"), Qt::LeftButton);
+    QToolButton* hidden = button(buttonName.toUtf8().constData());
+    QVERIFY(!hidden->isVisible());
+    hidden->click();
+    QCOMPARE(stack()->currentIndex(), page);
+    QCOMPARE(currentPageClass(), pageClass);
+    QCOMPARE(m_window->windowTitle(), title);
+    for (const char* name : { "home_toolButton", "setting_toolButton", "user_toolButton", "to_subtitlestr_Button",
+                              "to_srtcaptiontrmainvc_toolButton" }) {
+        const bool selected = button(name)->styleSheet().contains("stop:0.02 transparent");
+        QCOMPARE(selected, highlighted == name);
+    }
 }
 
 void TstMainWindow::linksChangeNeitherPageNorTitle_data()

@@ -1,8 +1,10 @@
 #include "QuillcastTestMain.h"
 
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "ModalDriver.h"
 #include "PointForm.h"
+#include "ReplyGate.h"
 #include "SignalRecorder.h"
 #include "TextFormatCheck.h"
 #include "UrlCatcher.h"
@@ -167,13 +169,14 @@ void TstPointPages::waitQuiet(int quietMs)
 void TstPointPages::firstPageOnlyAfterBalance()
 {
     logInNewUser(2, 250);
-    m_server.setDelay(300, LocalApiServer::PointPath);
+    ReplyGate balance(m_server, LocalApiServer::PointPath);
     showPage();
-    QTest::qWait(150);
-    QCOMPARE(balanceRequests(), 1);
+    QTRY_COMPARE(balanceRequests(), 1);
+    QVERIFY(quillcast_test::sendLaterRequest(m_module, m_server));
     QCOMPARE(historyRequests(), 0);
     QCOMPARE(balanceText(), QString("未加载..."));
 
+    balance.open();
     QTRY_COMPARE(rowCount(), 2);
     QCOMPARE(balanceText(), QString("250"));
     const auto history = m_server.requestsTo(LocalApiServer::PointLogPath);
@@ -224,21 +227,21 @@ void TstPointPages::scrollToBottomLoadsNextPage()
     const int pagesBefore = historyRequests();
     const int rowsBefore = rowCount();
 
-    // The next page is slow: scrolling to the bottom again meanwhile sends nothing.
-    m_server.setDelay(500, LocalApiServer::PointLogPath);
+    // The next page is held: scrolling to the bottom again meanwhile sends nothing.
+    ReplyGate nextPage(m_server, LocalApiServer::PointLogPath);
     g_debugLines.clear();
     scrollBar()->setValue(scrollBar()->maximum());
     QTRY_COMPARE(historyRequests(), pagesBefore + 1);
     QCOMPARE(g_debugLines.count("加载更多数据"), 1);
     scrollBar()->setValue(0);
     scrollBar()->setValue(scrollBar()->maximum());
-    QTest::qWait(100);
+    QVERIFY(quillcast_test::sendLaterRequest(m_module, m_server));
     QCOMPARE(historyRequests(), pagesBefore + 1);
     QCOMPARE(g_debugLines.count("加载更多数据"), 1);
 
+    nextPage.open();
     QTRY_COMPARE(rowCount(), rowsBefore + 3);
     QCOMPARE(m_server.requestsTo(LocalApiServer::PointLogPath).last().query, QStringLiteral("page=%1").arg(pagesBefore + 1));
-    m_server.setDelay(0, LocalApiServer::PointLogPath);
     waitQuiet();
     QCOMPARE(historyRequests(), pagesBefore + 1);
 }
@@ -275,12 +278,13 @@ void TstPointPages::failedPageStuckUntilRefresh()
 
     // "刷新积分" starts again from the first page, once the balance has arrived.
     m_server.clearRequests();
-    m_server.setDelay(300, LocalApiServer::PointPath);
+    ReplyGate balance(m_server, LocalApiServer::PointPath);
     m_page->findChild<QPushButton*>("flushed_pushButton")->click();
     QCOMPARE(rowCount(), 0);
-    QTest::qWait(150);
-    QCOMPARE(balanceRequests(), 1);
+    QTRY_COMPARE(balanceRequests(), 1);
+    QVERIFY(quillcast_test::sendLaterRequest(m_module, m_server));
     QCOMPARE(historyRequests(), 0);
+    balance.open();
     QTRY_VERIFY(rowCount() > 0);
     QCOMPARE(m_server.requestsTo(LocalApiServer::PointLogPath).first().query, QString());
     QCOMPARE(rowText(0, "name_label"), QString("entry 60"));

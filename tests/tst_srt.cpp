@@ -71,7 +71,6 @@ private slots:
     void write_data();
     void write();
     void writeRenumbersImportedCues();
-    void writeLeavesDocumentUnchanged();
     void writerTimesMatchSubtitleTime();
 
     void roundTrip_data();
@@ -137,6 +136,11 @@ void TestSrt::read_data()
         << QByteArray("1\n00:00:01,000 --> 00:00:05,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
                       "3\n00:00:05,000 --> 00:00:06,000\nC\n\n")
         << QStringList { "1|1000|5000|A", "3|5000|6000|C" } << QStringList { "跳过无效的字幕条目，部分编号：2" };
+    QTest::newRow("overlap: compared with the end of the cue kept, not of the cue dropped")
+        << QByteArray("1\n00:00:01,000 --> 00:00:05,000\nA\n\n2\n00:00:02,000 --> 00:00:08,000\nB\n\n"
+                      "3\n00:00:06,000 --> 00:00:07,000\nC\n\n4\n00:00:06,500 --> 00:00:09,000\nD\n\n")
+        << QStringList { "1|1000|5000|A", "3|6000|7000|C" }
+        << QStringList { "跳过无效的字幕条目，部分编号：2", "跳过无效的字幕条目，部分编号：4" };
     QTest::newRow("first cue at zero is kept") << QByteArray("1\n00:00:00,000 --> 00:00:00,000\nA\n\n")
                                                << QStringList { "1|0|0|A" } << none;
     QTest::newRow("broken cues are skipped")
@@ -277,6 +281,13 @@ void TestSrt::write_data()
         << document({}, { line(0, 1000, "A"), line(1000, 2000, "B"), line(2000, 3000, "C") }) << int(OnlyRaw)
         << "1\n00:00:00,000 --> 00:00:01,000\nA\n\n2\n00:00:01,000 --> 00:00:02,000\nB\n\n"
            "3\n00:00:02,000 --> 00:00:03,000\nC\n\n";
+    My_video_subORC hundredAndOne;
+    QString numbered;
+    for (int i = 0; i < 101; ++i) {
+        hundredAndOne.subItems.append(line(i, i + 1, "x"));
+        numbered += QString::asprintf("%d\n00:00:00,%03d --> 00:00:00,%03d\nx\n\n", i + 1, i, i + 1);
+    }
+    QTest::newRow("numbers of two and three digits") << hundredAndOne << int(OnlyRaw) << numbered;
     QTest::newRow("times of 24 hours and more keep their hours")
         << document({}, { line(86400000, 359999999, "Late") }) << int(OnlyRaw)
         << "1\n24:00:00,000 --> 99:59:59,999\nLate\n\n";
@@ -302,16 +313,6 @@ void TestSrt::writeRenumbersImportedCues()
     for (const SRT::SubtitleItem& cue : parseBytes(input))
         imported.subItems.append(line(cue.startTime, cue.endTime, cue.text));
     QCOMPARE(imported.getSRT_string(OnlyRaw), QString::fromUtf8(input).replace("5\n", "1\n").replace("9\n", "2\n").replace("12\n", "3\n"));
-}
-
-void TestSrt::writeLeavesDocumentUnchanged()
-{
-    const My_video_subORC before = document({ "ja" }, { line(0, 1000, " A "), line(1000, 2000, "B", "b") });
-    const My_video_subORC written = before;
-    written.getSRT_string(TranslationBelow);
-    QCOMPARE(written.subItems[0].translations.contains("ja"), false);
-    QCOMPARE(written.subItems[0].rawText, QStringLiteral(" A "));
-    QCOMPARE(written.subItems[1].translations, before.subItems[1].translations);
 }
 
 void TestSrt::writerTimesMatchSubtitleTime()

@@ -3,6 +3,7 @@
 #include "Al_Language.h"
 #include "CaptionEditVC.h"
 #include "DraftIndexFiles.h"
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
@@ -68,12 +69,16 @@ private slots:
     void wholeRoadFromMainWindow();
     void refusals_data();
     void refusals();
+    void oneClickBeforeAnyImport_data();
+    void oneClickBeforeAnyImport();
     void cancelSendsNothing();
     void boxesFilledTwiceHoldOneSet();
     void replyNamingAnotherLanguage();
     void importWithoutCueKeepsLines();
     void secondImportKeepsLanguagesDropsTranslations();
+    void exportLeavesDocumentUnchanged();
     void exportFailureIsShown();
+    void importFailureIsShown_data();
     void importFailureIsShown();
     void moreButtonNeverVisible();
     void eachPageStoresOnlyItsOwnReply();
@@ -260,6 +265,38 @@ void TstSrtPage::refusals()
         QVERIFY(item.translations.value("en").isEmpty());
 }
 
+void TstSrtPage::oneClickBeforeAnyImport_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("logged in") << true << "" << "翻译失败内容为空!不能翻译";
+    QTest::newRow("logged out") << false << "登录才能继续" << "登录才能继续";
+}
+
+// A fresh page has no line: the estimate counts 0 and the module refuses the empty request.
+void TstSrtPage::oneClickBeforeAnyImport()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    if (!loggedIn)
+        UserModule::instance()->signOut();
+    CaptionEditVC page;
+    page.show();
+    m_driver->clickButton("去翻译");
+    m_driver->reject();
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.size(), 2);
+    QCOMPARE(m_driver->seen[0].text, QString("本功能将消耗积分\n\n 自动监测 -> 英语\n原文字数统计: 0\n预估消耗积分: 0"));
+    QCOMPARE(m_driver->seen[1].title, title);
+    QCOMPARE(m_driver->seen[1].text, text);
+    QVERIFY(!page.findChild<QProgressIndicator*>()->isVisible());
+    QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
+    QVERIFY(page.document()->subItems.isEmpty());
+}
+
 void TstSrtPage::cancelSendsNothing()
 {
     CaptionEditVC page;
@@ -271,7 +308,7 @@ void TstSrtPage::cancelSendsNothing()
     QCOMPARE(m_driver->seen.size(), 1);
     QCOMPARE(m_driver->seen[0].title, QString("再次确认"));
     QCOMPARE(m_driver->seen[0].text, "本功能将消耗积分\n\n " + page.findChild<QLabel*>("translation_info_label")->text());
-    QTest::qWait(50);
+    QVERIFY(quillcast_test::sendLaterRequest(UserModule::instance(), m_server));
     QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
     QVERIFY(!page.findChild<QProgressIndicator*>()->isVisible());
 }
@@ -359,6 +396,38 @@ void TstSrtPage::secondImportKeepsLanguagesDropsTranslations()
     QVERIFY(estimateAfter != estimateBefore);
 }
 
+// Exporting lines that lack the current target's translation writes empty translations
+// and adds nothing to the document or the list.
+void TstSrtPage::exportLeavesDocumentUnchanged()
+{
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    translate(page); // "en" for every line
+    page.findChild<QComboBox*>("target_comboBox")->setCurrentIndex(2); // "ja": none yet
+    const My_video_subORC before = *page.document();
+    QCOMPARE(before.translate_languages.first(), QString("ja"));
+    const QStringList rowsBefore = rowTexts(page);
+
+    const QString onlyTranslation = m_out.filePath("untranslated_only.srt");
+    exportAs(page, "only_translations_radioButton", onlyTranslation);
+    QVERIFY(readAll(onlyTranslation).startsWith("1\n00:00:01,000 --> 00:00:02,500\n\n\n2\n"));
+    const QString below = m_out.filePath("untranslated_below.srt");
+    exportAs(page, "translation_below_radioButton", below);
+    QCOMPARE(readAll(below), readAll(fixture("sample.srt")) + "\n");
+
+    const My_video_subORC& after = *page.document();
+    QCOMPARE(after.translate_languages, before.translate_languages);
+    QCOMPARE(after.sourceLanguage, before.sourceLanguage);
+    QCOMPARE(after.subItems.size(), before.subItems.size());
+    for (qsizetype i = 0; i < after.subItems.size(); ++i) {
+        QCOMPARE(after.subItems[i].rawText, before.subItems[i].rawText);
+        QCOMPARE(after.subItems[i].translations, before.subItems[i].translations);
+        QVERIFY(!after.subItems[i].translations.contains("ja"));
+    }
+    QCOMPARE(rowTexts(page), rowsBefore);
+}
+
 void TstSrtPage::exportFailureIsShown()
 {
     CaptionEditVC page;
@@ -394,19 +463,39 @@ void TstSrtPage::exportFailureIsShown()
         QSKIP("running with rights that ignore file permissions: the read-only case is not checked");
 }
 
+void TstSrtPage::importFailureIsShown_data()
+{
+    QTest::addColumn<bool>("asFolder");
+    QTest::newRow("link to a missing file") << false;
+    QTest::newRow("folder") << true;
+}
+
+// The chosen file is replaced, after the dialog accepted it, by something that no
+// user, root included, can open as a file.
 void TstSrtPage::importFailureIsShown()
 {
+    QFETCH(bool, asFolder);
     CaptionEditVC page;
     page.show();
     importFile(page, fixture("sample.srt"));
-    const QString unreadable = m_out.filePath("unreadable.srt");
+    const QString unreadable = m_out.filePath(asFolder ? "folder.srt" : "dangling.srt");
     QVERIFY(QFile::copy(fixture("sample.srt"), unreadable));
-    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
-    if (QFileInfo(unreadable).isReadable())
-        QSKIP("running with rights that ignore file permissions");
-    importFile(page, unreadable, true);
+    m_driver->chooseFile(unreadable, [unreadable, asFolder] {
+        QFile::remove(unreadable);
+        if (asFolder)
+            QDir().mkpath(unreadable);
+        else
+            QFile::link(unreadable + ".gone", unreadable);
+    });
+    m_driver->accept();
+    QTest::mouseClick(page.findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QVERIFY(QFileInfo(unreadable).isSymLink() || QFileInfo(unreadable).isDir());
     QCOMPARE(m_driver->seen.last().title, QString("错误"));
-    QVERIFY(m_driver->seen.last().text.contains(unreadable));
+    QVERIFY2(m_driver->seen.last().text.startsWith("无法打开文件:" + unreadable + "\n"),
+             qPrintable(m_driver->seen.last().text));
+    QCOMPARE(m_driver->seen.last().icon, QMessageBox::Warning);
+    QCOMPARE(page.findChild<QLabel*>("name_label")->text(), QString("sample"));
     QCOMPARE(page.document()->subItems.size(), 3);
 }
 

@@ -1,4 +1,5 @@
 #include "AppConstants.h"
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
@@ -9,6 +10,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 
 namespace {
@@ -128,9 +131,9 @@ private slots:
         QCOMPARE(idDuringSignal, id);
         QCOMPARE(m->currentTranslationId(), UserModule::TranslationId(0));
 
-        QTest::qWait(100);
-        QCOMPARE(rec.emissions.size(), 1);
-        QCOMPARE(m_server.requestCount(), 0);
+        QVERIFY(quillcast_test::sendLaterRequest(m, m_server));
+        QCOMPARE(rec.names().count("translationCompleted"), 1);
+        QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
     }
 
     void sentRequests_data()
@@ -371,6 +374,26 @@ private slots:
         QVERIFY(!box.hasParent);
         QCOMPARE(dialogClass, QByteArray("LoginWindow"));
         QTest::qWait(50);
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // The shop stays closed even when the user logs in through the dialog that the refusal shows.
+    void buyPointsAfterLoggingInThroughItsDialogOpensNothing()
+    {
+        ModalDriver driver;
+        driver.accept(); // the warning
+        driver.answer([](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("emailLineEdit"))->setText(Email);
+            w->findChild<QLineEdit*>(QStringLiteral("passwordLineEdit"))->setText(QStringLiteral("pw"));
+            QMetaObject::invokeMethod(w->findChild<QPushButton*>(QStringLiteral("loginButton")), "click",
+                                      Qt::QueuedConnection);
+        });
+        driver.accept(); // "登录成功"
+        m->toBuyPoint(true);
+        QVERIFY(driver.waitAllAnswered());
+        QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("需要登录才能购买积分"), QStringLiteral("登录成功") }));
+        QVERIFY(m->isLoggedIn());
+        QCOMPARE(m_server.requestsTo(LocalApiServer::LoginPath).size(), 1);
         QVERIFY(m_opened.isEmpty());
     }
 

@@ -86,12 +86,16 @@ private slots:
     void offersANewerVersion_data();
     void offersANewerVersion();
     void skippedVersionStaysQuietUntilANewerOne();
+    void skippedVersionAboveTheSitesStillOffersIt();
     void laterAsksAgainNextRun_data();
     void laterAsksAgainNextRun();
     void goesToTheProductPage();
     void showsEnglishTexts();
 
 private:
+    // Runs a check whose reply offers `latest`, and answers the dialog with "下次再说".
+    void expectOffer(const std::string& latest);
+
     std::unique_ptr<UpdateSiteServer> m_server;
     std::unique_ptr<StreamCapture> m_streams;
     QList<QUrl> m_opened;
@@ -363,14 +367,28 @@ void TestUpdateCheck::skippedVersionStaysQuietUntilANewerOne()
         QCOMPARE(next.out(), QString("没有新版本或者跳过1.1\n"));
     }
 
-    m_server->setReply(200, macReply("1.2"));
+    expectOffer("1.2");
+    QCOMPARE(storedSkipVersion().toDouble(), 1.1);
+}
+
+// A skipped version is no floor: an older release than the one skipped, still above the
+// running one, is offered.
+void TestUpdateCheck::skippedVersionAboveTheSitesStillOffersIt()
+{
+    QSettings(ORGANIZATION_Name, APPLICATION_Name).setValue("info/skipVersion", 1.5);
+    expectOffer("1.2");
+    QCOMPARE(storedSkipVersion().toDouble(), 1.5);
+}
+
+void TestUpdateCheck::expectOffer(const std::string& latest)
+{
+    m_server->setReply(200, macReply(latest));
     ModalDriver driver;
     driver.clickButton("下次再说");
     QTest::ignoreMessage(QtDebugMsg, "cancel!");
     UpdateManager_to_init();
     QCOMPARE(driver.seen.size(), 1);
-    QCOMPARE(driver.seen.first().text, dialogText("1.2", "修复了一些问题"));
-    QCOMPARE(storedSkipVersion().toDouble(), 1.1);
+    QCOMPARE(driver.seen.first().text, dialogText(QString::fromStdString(latest), "修复了一些问题"));
 }
 
 void TestUpdateCheck::laterAsksAgainNextRun_data()

@@ -1,3 +1,4 @@
+#include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "QuillcastTestMain.h"
 #include "SignalRecorder.h"
@@ -10,8 +11,10 @@
 #include <QSslConfiguration>
 #include <QSysInfo>
 
+using quillcast_test::discardUserModule;
 using quillcast_test::programSettings;
 using quillcast_test::restartUserModule;
+using quillcast_test::sendLaterRequest;
 
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
@@ -60,10 +63,11 @@ private slots:
         m_server.clearRequests();
     }
 
-    // Must run first: the program's first start, with an empty settings store.
+    // The program's first start, with an empty settings store.
     void firstStartWithEmptyStoreIsLoggedOut()
     {
-        QVERIFY(!programSettings().contains(TokenKey));
+        discardUserModule();
+        programSettings().remove(TokenKey);
         UserModule* module = UserModule::instance();
         QVERIFY(!module->isLoggedIn());
         QCOMPARE(module->readAuthToken(), QString());
@@ -72,11 +76,14 @@ private slots:
 
     void instanceIsOneObject()
     {
+        discardUserModule();
         QObject a, b;
         UserModule* first = UserModule::instance(&a);
         QCOMPARE(UserModule::instance(&b), first);
         QCOMPARE(UserModule::instance(nullptr), first);
-        QCOMPARE(first->parent(), static_cast<QObject*>(nullptr)); // built by the first call, in the case above
+        QCOMPARE(first->parent(), &a); // the parent of the call that built it; later ones are ignored
+        // `a` would take the module with it; later cases build their own.
+        discardUserModule();
     }
 
     void endpointsFollowTheRoot()
@@ -175,6 +182,35 @@ private slots:
         QCOMPARE(module->readAuthToken(), QString());
     }
 
+    void unusableStoredTokenStillStartsLoggedIn_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("loggedIn");
+        const QString written = UserModule::encryptToken(QStringLiteral("restored-token"), QStringLiteral("01ab_other"));
+        QTest::newRow("written under another device identity") << written << true;
+        QString changed = written;
+        changed[0] = changed[0] == u'A' ? u'B' : u'A';
+        QTest::newRow("damaged: first character changed") << changed << true;
+        QTest::newRow("damaged: cut short") << written.left(7) << true;
+        QTest::newRow("not Base64 at all") << "%%% token? %%%" << true;
+        QTest::newRow("decodes to nothing") << "====" << false;
+    }
+
+    // The store is not validated: whatever decodes to a non-empty text is taken as the
+    // session, and only the server's later rejection tells otherwise.
+    void unusableStoredTokenStillStartsLoggedIn()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, loggedIn);
+        discardUserModule();
+        programSettings().setValue(TokenKey, stored);
+        UserModule* module = UserModule::instance();
+        QCOMPARE(module->isLoggedIn(), loggedIn);
+        QCOMPARE(module->readAuthToken().isEmpty(), !loggedIn);
+        QVERIFY(module->readAuthToken() != QStringLiteral("restored-token"));
+        QCOMPARE(programSettings().value(TokenKey).toString(), stored); // nothing rewritten at start
+    }
+
     void signOutStoresEmptyAndNextStartIsLoggedOut()
     {
         UserModule* module = UserModule::instance();
@@ -217,8 +253,11 @@ private slots:
         SignalRecorder rec(module);
         module->login(QStringLiteral("a@b.example"), QStringLiteral("pw"));
         QVERIFY(rec.waitFor(signal));
-        QTest::qWait(100); // nothing may follow
-        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", signal }));
+        // Nothing may follow: a later request's signals come next.
+        QVERIFY(sendLaterRequest(module, m_server));
+        QVERIFY(rec.waitFor("getRegisterCodeSuccess"));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", signal, "start_qProgressSig",
+                                               "end_qProgressSig", "getRegisterCodeSuccess" }));
         const QString text = rec.first(signal).value(0).toString();
         QVERIFY2(text.startsWith(prefix), qPrintable(text));
         QVERIFY2(text.size() > prefix.size(), "the reply's error string follows");
@@ -245,9 +284,11 @@ private slots:
         module->toTranslation(QStringLiteral("mysrt"), QStringLiteral("zh"), QStringLiteral("en"),
                               QJsonObject { { QStringLiteral("0"), QStringLiteral("你好") } });
         QVERIFY(rec.waitFor("translationCompleted"));
-        QTest::qWait(50);
+        QVERIFY(sendLaterRequest(module, m_server));
+        QVERIFY(rec.waitFor("getRegisterCodeSuccess"));
         // The shared handling adds only the end of the busy state; the rest is the request's own.
-        QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "translationCompleted" }));
+        QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "translationCompleted", "start_qProgressSig",
+                                               "end_qProgressSig", "getRegisterCodeSuccess" }));
     }
 
     void requestBodyIsIndentedJson()

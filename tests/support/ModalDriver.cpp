@@ -59,11 +59,13 @@ void ModalDriver::reject()
     answer([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
 }
 
-void ModalDriver::chooseFile(const QString& path)
+void ModalDriver::chooseFile(const QString& path, std::function<void()> onAccepted)
 {
-    answer([path](QWidget* w) {
+    answer([path, onAccepted](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         QVERIFY2(dialog, "expected a file dialog");
+        if (onAccepted)
+            QObject::connect(dialog, &QDialog::accepted, onAccepted);
         auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(edit);
         edit->setText(path);

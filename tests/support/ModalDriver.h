@@ -36,8 +36,9 @@ public:
     void accept();
     // Closes the modal widget as Escape would.
     void reject();
-    // Types `path` into a QFileDialog's name field and accepts it.
-    void chooseFile(const QString& path);
+    // Types `path` into a QFileDialog's name field and accepts it. `onAccepted` runs once the
+    // dialog has taken the name, before the code under test gets it.
+    void chooseFile(const QString& path, std::function<void()> onAccepted = {});
 
     // Waits until every queued answer has been used (or the time is up).
     bool waitAllAnswered(int timeoutMs = 10000);

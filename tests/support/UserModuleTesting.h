@@ -7,12 +7,19 @@
 
 namespace quillcast_test {
 
+// Destroys the web API client, if one exists, so that the next instance() builds it anew.
+// Only for tests that own the module.
+inline void discardUserModule()
+{
+    delete UserModule::instance();
+    MyUserModule_obj = nullptr;
+}
+
 // Destroys the web API client and builds a new one, as the next start of the program would:
 // it reads the session token back from the settings store. Only for tests that own the module.
 inline UserModule* restartUserModule()
 {
-    delete UserModule::instance();
-    MyUserModule_obj = nullptr;
+    discardUserModule();
     return UserModule::instance();
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "LocalApiServer.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+// Holds the local server's answers to one path until opened, so that a test can look at
+// what the client does while it waits, however long the machine takes to get there.
+// Takes the server's request hook while it lives; opens itself when destroyed.
+class ReplyGate
+{
+public:
+    ReplyGate(LocalApiServer& server, const QString& path)
+        : m_server(server)
+        , m_state(std::make_shared<State>())
+    {
+        // The hook runs on a server thread before the answer is made; the state outlives
+        // the gate for a hook still waiting when the gate goes.
+        m_server.setRequestHook([state = m_state, path](const LocalApiServer::Request& request) {
+            if (request.path != path)
+                return;
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->opened.wait(lock, [&state] { return state->isOpen; });
+        });
+    }
+    ~ReplyGate()
+    {
+        open();
+        m_server.setRequestHook({});
+    }
+    ReplyGate(const ReplyGate&) = delete;
+    ReplyGate& operator=(const ReplyGate&) = delete;
+
+    // Lets every held answer go, and every later one pass.
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->isOpen = true;
+        }
+        m_state->opened.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool isOpen = false;
+    };
+    LocalApiServer& m_server;
+    std::shared_ptr<State> m_state;
+};
