@@ -3,6 +3,7 @@
 #include "LocalApiServer.h"
 #include "ModalDriver.h"
 #include "QProgressIndicator.h"
+#include "ReplyGate.h"
 #include "SignalRecorder.h"
 #include "TextFormatCheck.h"
 #include "UserInfoWindow.h"
@@ -434,7 +435,7 @@ void TstAccountPage::firstReplyHidesSpinner()
     QVERIFY(spinner->isAnimated());
     QCOMPARE(child<QHBoxLayout>("qProg_horizontalLayout")->indexOf(spinner), 0);
 
-    m_server.setDelay(1000, LocalApiServer::PointPath);
+    ReplyGate balance(m_server, LocalApiServer::PointPath);
     SignalRecorder rec(m_module);
     m_module->getWebPoint();
     m_module->getWebUserInfo();
@@ -442,6 +443,7 @@ void TstAccountPage::firstReplyHidesSpinner()
     QVERIFY(rec.waitFor("getUserInfoSuccess"));
     QVERIFY(spinner->isHidden());
     QCOMPARE(rec.count("getPointSuccess"), 0);
+    balance.open();
     QVERIFY(rec.waitFor("getPointSuccess"));
     QVERIFY(spinner->isHidden());
 }

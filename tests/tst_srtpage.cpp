@@ -9,6 +9,7 @@
 #include "ModalDriver.h"
 #include "My_video_subORC.h"
 #include "QProgressIndicator.h"
+#include "ReplyGate.h"
 #include "SRT_QTextEdit.h"
 #include "SRTCustomItem.h"
 #include "TestAccount.h"
@@ -519,7 +520,7 @@ void TstSrtPage::eachPageStoresOnlyItsOwnReply()
     importFile(first, fixture("sample.srt"));
     importFile(second, fixture("second.srt"));
     second.findChild<QComboBox*>("target_comboBox")->setCurrentIndex(2); // "ja"
-    m_server.setDelay(300, LocalApiServer::TranslationPath);
+    ReplyGate replies(m_server, LocalApiServer::TranslationPath);
 
     m_driver->clickButton("去翻译");
     QTest::mouseClick(first.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
@@ -534,6 +535,7 @@ void TstSrtPage::eachPageStoresOnlyItsOwnReply()
 
     m_driver->accept();
     m_driver->accept();
+    replies.open();
     QVERIFY(m_driver->waitAllAnswered());
     QTRY_VERIFY(!first.findChild<QProgressIndicator*>()->isVisible());
     QTRY_VERIFY(!second.findChild<QProgressIndicator*>()->isVisible());
@@ -641,8 +643,8 @@ void TstSrtPage::replyLandsOnItsOwnLines()
     importFile(page, fixture("sample.srt"));
     auto* spinner = page.findChild<QProgressIndicator*>();
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
-    // Long enough for an import through the file dialog while the request is under way.
-    m_server.setDelay(1500, LocalApiServer::TranslationPath);
+    // The reply waits until the page has been changed, however long that takes.
+    ReplyGate reply(m_server, LocalApiServer::TranslationPath);
     m_driver->clickButton("去翻译");
     QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
     QVERIFY(m_driver->waitAllAnswered());
@@ -656,6 +658,7 @@ void TstSrtPage::replyLandsOnItsOwnLines()
     QVERIFY(spinner->isVisible()); // still waiting for the reply
 
     m_driver->accept();
+    reply.open();
     QVERIFY(m_driver->waitAllAnswered());
     QVERIFY(!spinner->isVisible());
     QCOMPARE(m_driver->seen.last().text, notice);
