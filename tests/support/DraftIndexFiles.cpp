@@ -1,4 +1,5 @@
 #include "DraftIndexFiles.h"
+#include "FixturePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ void removeIndex(const QString& editor)
 
 QString pageFixture()
 {
-    return QStringLiteral(QUILLCAST_FIXTURES_DIR "/draftpages/draft_content.json");
+    return quillcast_test::fixturePath(QStringLiteral("draftpages/draft_content.json"));
 }
 
 QStringList pageFixtureLines()

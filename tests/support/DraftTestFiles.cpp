@@ -1,4 +1,5 @@
 #include "DraftTestFiles.h"
+#include "FixturePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,7 @@ namespace DraftTestFiles {
 
 QString fixture(const QString& name)
 {
-    return QDir(QStringLiteral(QUILLCAST_FIXTURES_DIR "/drafts")).filePath(name);
+    return quillcast_test::fixturePath(QStringLiteral("drafts/") + name);
 }
 
 QJsonObject fixtureJson(const QString& name)
