@@ -1,4 +1,5 @@
 #include "DraftIndexFiles.h"
+
 #include "FixturePath.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "DraftTestFiles.h"
+
 #include "FixturePath.h"
 
 #include <QDir>
