@@ -77,7 +77,9 @@ for entry in "${targets[@]}"; do
     if $gate; then
         corpus="$build/gate/$target"
         rm -rf "$corpus"
-        limits=(-seed=1 -runs="$runs" -timeout=120 -rss_limit_mb=8192)
+        # No reloading of the corpus folder: it happens by the clock, and would make the
+        # inputs tried depend on the machine's speed.
+        limits=(-seed=1 -runs="$runs" -reload=0 -timeout=120 -rss_limit_mb=8192)
         echo "== $target: $runs runs"
     else
         corpus="$build/corpus/$target"
