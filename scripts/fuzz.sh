@@ -10,9 +10,9 @@
 #   scripts/fuzz.sh --gate [target...]
 #       The gate that scripts/test.sh runs: a fixed seed and a fixed number of runs per
 #       target (about a minute each on an idle machine), from the fixtures alone, with time
-#       and memory limits far above what any input needs. The same commit thus gives the
-#       same result on every run and machine load fails nothing; the same command replays
-#       a failed run (naming a target runs that one only).
+#       and memory limits far above what any input needs. The inputs tried thus do not
+#       depend on the machine's speed, load fails nothing, and the same command replays a
+#       failed run (naming targets runs those only).
 #
 # QUILLCAST_FUZZ_BUILD names the build folder (default build-fuzz). QUILLCAST_JOBS limits
 # the build's parallel jobs (default: all processors).
