@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -39,7 +40,11 @@ void setSvgIcon(QToolButton* button, const QString& svgPath, const QColor& color
     button->setFixedSize(45, 30);
     button->setStyleSheet(accentStyleSheet(styleSheet01));
 
-    QSvgRenderer renderer(svgPath);
+    // QSvgRenderer warns about a path it cannot open; a missing icon just stays empty
+    // and transparent.
+    QSvgRenderer renderer;
+    if (QFile::exists(svgPath))
+        renderer.load(svgPath);
     // Drawn at eight times the icon size; Qt scales it down when it paints.
     const QSize imageSize(int(std::round(iconSize.width() * 8.0)), int(std::round(iconSize.height() * 8.0)));
     QImage image(imageSize, QImage::Format_ARGB32);

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QMap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -19,6 +20,46 @@ QJsonObject readBack(const QString& path)
     if (!written.readFile(path))
         fuzz::fail("a written draft does not read back");
     return written.json;
+}
+
+// Whether two JSON values hold the same members and values, walking objects rather than
+// using QJsonObject's ==, which looks each key up. Qt keeps an object's keys sorted and
+// finds them by binary search, but orders keys it stored as UTF-8 (written plainly) by code
+// point and those stored as UTF-16 (written with escapes) by unit; a key with a character
+// outside the BMP next to one with a lone surrogate or a character in U+E000..U+FFFF can
+// then be listed by keys() and not be found by value(). Only such non-ASCII keys miss; the
+// draft road looks up ASCII keys only.
+bool sameJson(const QJsonValue& a, const QJsonValue& b)
+{
+    if (a.type() != b.type())
+        return false;
+    if (a.isArray()) {
+        const QJsonArray left = a.toArray();
+        const QJsonArray right = b.toArray();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameJson(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    if (a.isObject()) {
+        const QJsonObject left = a.toObject();
+        const QJsonObject right = b.toObject();
+        if (left.size() != right.size())
+            return false;
+        QMap<QString, QJsonValue> rightMembers;
+        for (auto member = right.constBegin(); member != right.constEnd(); ++member)
+            rightMembers.insert(member.key(), member.value());
+        for (auto member = left.constBegin(); member != left.constEnd(); ++member) {
+            const auto match = rightMembers.constFind(member.key());
+            if (match == rightMembers.constEnd() || !sameJson(member.value(), *match))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
 }
 
 } // namespace
@@ -69,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!draft.saveRawDraft())
         fuzz::fail("restoring failed");
-    if (readBack(draft.filePath) != draft.json)
+    if (!sameJson(readBack(draft.filePath), draft.json))
         fuzz::fail("the restored draft differs from the draft as read");
 
     // Each write made a backup; keep the folder from growing over the run.

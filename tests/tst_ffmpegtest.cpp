@@ -1,6 +1,7 @@
 #include "QuillcastTestMain.h"
 
 #include "FFMPEGTest.h"
+#include "FixturePath.h"
 
 #include <QImage>
 #include <QLabel>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString kFakeFfmpeg = QStringLiteral(QUILLCAST_FIXTURES_DIR "/ffmpegtest/fake_ffmpeg.sh");
+const QString kFakeFfmpeg = quillcast_test::fixturePath(QStringLiteral("ffmpegtest/fake_ffmpeg.sh"));
 
 // A stream line of the kind the page reads the frame size and rate from.
 QString streamLine(const QString& size, const QString& rate)
@@ -144,7 +145,7 @@ void TstFfmpegTest::reportParsing_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<float>("fps");
 
-    QFile sample(QUILLCAST_FIXTURES_DIR "/ffmpegtest/report.txt");
+    QFile sample(quillcast_test::fixturePath(QStringLiteral("ffmpegtest/report.txt")));
     QVERIFY(sample.open(QIODevice::ReadOnly));
     QTest::newRow("ffmpeg's report") << QString::fromUtf8(sample.readAll()) << qint64(62500) << 1920 << 1080 << 29.97f;
     QTest::newRow("whole frame rate") << "  Duration: 00:00:10.00, start: 0\n" + streamLine("1280x720", "25")

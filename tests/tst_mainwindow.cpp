@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -34,6 +35,8 @@ private slots:
     void linksChangeNeitherPageNorTitle();
     void iconColours_data();
     void iconColours();
+    void missingSvgGivesEmptyIconQuietly_data();
+    void missingSvgGivesEmptyIconQuietly();
     void sideButtonsAreFixedSize();
     void homePageShowsVersion();
     void pageStackOrder();
@@ -244,6 +247,28 @@ void TstMainWindow::iconColours()
     } else {
         QVERIFY(!colours.contains(accent.rgb()));
         QVERIFY(colours.size() > 1);
+    }
+}
+
+void TstMainWindow::missingSvgGivesEmptyIconQuietly_data()
+{
+    QTest::addColumn<bool>("tint");
+    QTest::newRow("tinted") << true;
+    QTest::newRow("own colours") << false;
+}
+
+void TstMainWindow::missingSvgGivesEmptyIconQuietly()
+{
+    QFETCH(bool, tint);
+    QTest::failOnWarning(QRegularExpression(".*"));
+    QToolButton side;
+    setSvgIcon(&side, QStringLiteral(":/new/1_1image/Resource/image/no_such_icon.svg"), QColor(MY_DIY_Color_MAIN), QSize(25, 25), tint);
+    const QIcon icon = side.icon();
+    QCOMPARE(icon.availableSizes().value(0), QSize(200, 200));
+    const QImage image = icon.pixmap(200, 200).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(qAlpha(image.pixel(x, y)), 0);
     }
 }
 

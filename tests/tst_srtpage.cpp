@@ -3,6 +3,7 @@
 #include "Al_Language.h"
 #include "CaptionEditVC.h"
 #include "DraftIndexFiles.h"
+#include "FixturePath.h"
 #include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "MainWindow.h"
@@ -33,7 +34,7 @@ const QString kPassword = QStringLiteral("secret-pass");
 
 QString fixture(const QString& name)
 {
-    return QStringLiteral(QUILLCAST_FIXTURES_DIR "/srtpage/") + name;
+    return quillcast_test::fixturePath(QStringLiteral("srtpage/") + name);
 }
 
 QByteArray readAll(const QString& path)
@@ -96,7 +97,7 @@ private slots:
 private:
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
     void translate(CaptionEditVC& page);
-    void exportAs(CaptionEditVC& page, const char* radioButton, const QString& path, bool answersBox = false);
+    void exportAs(CaptionEditVC& page, const char* radioButton, const QString& path, int boxesAccepted = 0);
     QStringList rowTexts(CaptionEditVC& page);
 
     TestAccount m_account { kEmail, kPassword };
@@ -148,12 +149,12 @@ void TstSrtPage::translate(CaptionEditVC& page)
     QVERIFY(!spinner->isVisible());
 }
 
-void TstSrtPage::exportAs(CaptionEditVC& page, const char* radioButton, const QString& path, bool answersBox)
+void TstSrtPage::exportAs(CaptionEditVC& page, const char* radioButton, const QString& path, int boxesAccepted)
 {
     // Clicked on its indicator: only the indicator and the text take a click.
     QTest::mouseClick(page.findChild<QRadioButton*>(radioButton), Qt::LeftButton, {}, QPoint(6, 6));
     m_driver->chooseFile(path);
-    if (answersBox)
+    for (int box = 0; box < boxesAccepted; ++box)
         m_driver->accept();
     QTest::mouseClick(page.findChild<QPushButton*>("saveDraft_pushButton"), Qt::LeftButton);
     QVERIFY(m_driver->waitAllAnswered());
@@ -437,7 +438,7 @@ void TstSrtPage::exportFailureIsShown()
 
     // An export into a folder that does not exist: the user is told, nothing is written.
     const QString badPath = m_out.filePath("missing-folder/out.srt");
-    exportAs(page, "only_translations_radioButton", badPath, true);
+    exportAs(page, "only_translations_radioButton", badPath, 1);
     QCOMPARE(m_driver->seen.last().title, QString("导出失败"));
     QVERIFY(m_driver->seen.last().text.contains(badPath));
     QVERIFY(!QFile::exists(badPath));
@@ -455,7 +456,9 @@ void TstSrtPage::exportFailureIsShown()
     QFile::setPermissions(lockedFile, QFileDevice::ReadOwner);
     const bool permissionsHold = !QFileInfo(lockedFile).isWritable();
     if (permissionsHold) {
-        exportAs(page, "only_translations_radioButton", lockedFile, true);
+        // The save dialog first asks whether to replace the file.
+        exportAs(page, "only_translations_radioButton", lockedFile, 2);
+        QVERIFY(m_driver->seen.at(m_driver->seen.size() - 2).text.contains("already exists"));
         QCOMPARE(m_driver->seen.last().title, QString("导出失败"));
     }
     QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

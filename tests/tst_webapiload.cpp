@@ -9,6 +9,7 @@
 
 #include "CaptionEditVC.h"
 #include "DraftIndexFiles.h"
+#include "FixturePath.h"
 #include "LocalApiServer.h"
 #include "MainWindow.h"
 #include "ModalDriver.h"
@@ -234,7 +235,7 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     ModalDriver driver;
     auto* srtPage = window.findChild<CaptionEditVC*>();
     QVERIFY(srtPage);
-    driver.chooseFile(QStringLiteral(QUILLCAST_FIXTURES_DIR "/srtpage/sample.srt"));
+    driver.chooseFile(quillcast_test::fixturePath(QStringLiteral("srtpage/sample.srt")));
     QTest::mouseClick(srtPage->findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
     QVERIFY(driver.waitAllAnswered());
     QCOMPARE(srtPage->document()->subItems.size(), 3);

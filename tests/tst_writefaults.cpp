@@ -5,6 +5,7 @@
 #include "DraftTestFiles.h"
 #include "DraftsInfo.h"
 #include "FileSizeLimit.h"
+#include "FixturePath.h"
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
 
@@ -346,7 +347,7 @@ void TestWriteFaults::srtExportFailsWhole()
     CaptionEditVC page;
     page.show();
     ModalDriver driver;
-    driver.chooseFile(QStringLiteral(QUILLCAST_FIXTURES_DIR "/srtpage/sample.srt"));
+    driver.chooseFile(quillcast_test::fixturePath(QStringLiteral("srtpage/sample.srt")));
     QTest::mouseClick(page.findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
     QVERIFY(driver.waitAllAnswered());
     QCOMPARE(page.document()->subItems.size(), 3);

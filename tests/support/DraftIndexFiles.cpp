@@ -1,5 +1,7 @@
 #include "DraftIndexFiles.h"
 
+#include "FixturePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -46,7 +48,7 @@ void removeIndex(const QString& editor)
 
 QString pageFixture()
 {
-    return QStringLiteral(QUILLCAST_FIXTURES_DIR "/draftpages/draft_content.json");
+    return quillcast_test::fixturePath(QStringLiteral("draftpages/draft_content.json"));
 }
 
 QStringList pageFixtureLines()

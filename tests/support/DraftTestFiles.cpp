@@ -1,5 +1,7 @@
 #include "DraftTestFiles.h"
 
+#include "FixturePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -8,7 +10,7 @@ namespace DraftTestFiles {
 
 QString fixture(const QString& name)
 {
-    return QDir(QStringLiteral(QUILLCAST_FIXTURES_DIR "/drafts")).filePath(name);
+    return quillcast_test::fixturePath(QStringLiteral("drafts/") + name);
 }
 
 QJsonObject fixtureJson(const QString& name)
