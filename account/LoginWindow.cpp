@@ -54,16 +54,24 @@ void LoginWindow::init_userModule()
     m_userModule = UserModule::instance(nullptr);
     connect(m_userModule, &UserModule::loginSuccess, this, &LoginWindow::onLoginSuccess);
     connect(m_userModule, &UserModule::loginFailure, this, &LoginWindow::onLoginFailure);
-    connect(m_userModule, &UserModule::signOutSuccess, this, &LoginWindow::forgetPassword);
+    connect(m_userModule, &UserModule::signOutSuccess, this, &LoginWindow::forgetAccount);
 }
 
-void LoginWindow::forgetPassword()
+void LoginWindow::forgetAccount()
 {
     // The account page keeps its dialog for the whole run: after a sign-out the next
-    // user must not find the last password there, nor one click away from showing.
+    // user must not find the last password there, nor one click away from showing,
+    // nor an e-mail that the last user did not ask to be remembered.
     ui->passwordLineEdit->clear();
     ui->showpassword_checkBox->setChecked(false);
     showpassword();
+
+    // The stored flag, not this dialog's box: another dialog may have changed it since.
+    const bool remembered = m_settings.value(m_saveEmailKey).toBool();
+    ui->isSaveEmail_checkBox->setChecked(remembered);
+    if (!remembered)
+        m_settings.setValue(m_emailKey, QString()); // or a dialog built later would show it
+    ui->emailLineEdit->setText(m_settings.value(m_emailKey).toString());
 }
 
 void LoginWindow::login()

@@ -35,7 +35,8 @@ private:
     void openRegisterWindow();
     void onLoginSuccess(const QString& token);
     void onLoginFailure(const QString& errorMessage);
-    void forgetPassword();
+    // Signed out: the password goes, and the e-mail unless it is the remembered one.
+    void forgetAccount();
 
     Ui::LoginWindow* ui;
     UserModule* m_userModule = nullptr;

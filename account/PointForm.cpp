@@ -134,6 +134,10 @@ void PointForm::onPointLogFailure(const QString& message)
 
 void PointForm::fillIfNoScrollBar()
 {
+    // A hidden list shows no scroll bar however full it is, so it would be filled with the
+    // whole history; showing the page again starts it afresh and fills it then.
+    if (!isVisible())
+        return;
     if (!ui->listWidget->verticalScrollBar()->isVisible() && !m_loading)
         loadMoreData();
 }

@@ -71,6 +71,8 @@ void RegisterWndow::init_userModule()
     connect(m_userModule, &UserModule::getRegisterCodeFailure, this, &RegisterWndow::onRegisterCodeFailed);
     connect(m_userModule, &UserModule::emailRegisterCodeSuccess, this, &RegisterWndow::onRegistered);
     connect(m_userModule, &UserModule::emailRegisterFailure, this, &RegisterWndow::onRegisterFailed);
+    // The account page keeps its dialog for the whole run: the next user starts from nothing.
+    connect(m_userModule, &UserModule::signOutSuccess, this, &RegisterWndow::forgetEntries);
 }
 
 bool RegisterWndow::verify_format()
@@ -111,6 +113,16 @@ void RegisterWndow::forgetPasswords()
 {
     ui->password_lineEdit->clear();
     ui->password_2_lineEdit->clear();
+}
+
+void RegisterWndow::forgetEntries()
+{
+    forgetPasswords();
+    ui->name_lineEdit->clear();
+    ui->email_lineEdit->clear();
+    ui->emailCode_lineEdit->clear();
+    ui->Invitation_code_lineEdit->clear();
+    ui->checkBox->setChecked(false);
 }
 
 void RegisterWndow::getWebEmailCodeClicked()

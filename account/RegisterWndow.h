@@ -33,6 +33,8 @@ private:
     // A refusal from the service: the title, then the server's message as written.
     void showRefusal(const QString& title, const QString& serverMessage);
     void forgetPasswords();
+    // Signed out: every entry goes, the agreement tick included.
+    void forgetEntries();
     void openLoginWindow();
     void onRegisterCodeSent();
     void onRegisterCodeFailed(const QString& errorMessage);

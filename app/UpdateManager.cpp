@@ -14,8 +14,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 UpdateManager* MyUpdateManager_obj = nullptr;
 
@@ -23,6 +26,7 @@ UpdateManager* MyUpdateManager_obj = nullptr;
 std::string UpdateManager::website_host = QUILLCAST_WEBSITE_HOST;
 QString UpdateManager::product_type = QSysInfo::productType();
 QString UpdateManager::kernel_type = QSysInfo::kernelType();
+std::chrono::milliseconds UpdateManager::check_deadline { 5000 };
 
 namespace {
 
@@ -57,6 +61,52 @@ public:
         position = at;
         return false;
     }
+};
+
+// Cuts off the request under way on `client` once `limit` has passed. The library's limits
+// hold for one read each, so a site that sends a byte now and then would hold the GUI
+// thread, on which the check runs, for as long as it likes.
+class RequestDeadline
+{
+public:
+    RequestDeadline(httplib::Client& client, std::chrono::milliseconds limit)
+        : m_watch([this, &client, end = std::chrono::steady_clock::now() + limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_finished.wait_until(lock, end, [this] { return m_done; }))
+                return;
+            m_passed = true;
+            // A stop that comes before the request has its socket is lost: repeat it
+            // until the request has returned.
+            while (!m_done) {
+                client.stop();
+                m_finished.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done; });
+            }
+        })
+    {
+    }
+    ~RequestDeadline() { finish(); }
+    RequestDeadline(const RequestDeadline&) = delete;
+    RequestDeadline& operator=(const RequestDeadline&) = delete;
+
+    // Called once the request has returned: whether it was cut off.
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_finished.notify_all();
+        if (m_watch.joinable())
+            m_watch.join();
+        return m_passed;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    bool m_passed = false;
+    std::thread m_watch; // last: it starts at once and uses the members above
 };
 
 // A reply the check cannot read ends it like a syntax error does.
@@ -106,7 +156,13 @@ bool UpdateManager::check_update()
 
     httplib::Client client("http://" + website_host);
     client.set_connection_timeout(ConnectionTimeoutSeconds, 0);
+    RequestDeadline deadline(client, check_deadline);
     const httplib::Result result = client.Get(path);
+    // What came before the cut may look complete: a reply without a length ends where it stops.
+    if (deadline.finish()) {
+        std::cout << "HTTP error: Timeout" << std::endl;
+        return false;
+    }
     if (!result) {
         std::cout << "HTTP error: " << httplib::to_string(result.error()) << std::endl;
         return false;

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <chrono>
 #include <string>
 
 // Asks the maker's web site whether a newer version exists for this platform,
@@ -36,6 +37,8 @@ public:
     static std::string website_host;
     static QString product_type;
     static QString kernel_type;
+    // How long the whole query may take, connection included.
+    static std::chrono::milliseconds check_deadline;
 
     std::string app_id;
     std::string update_url;

@@ -139,6 +139,10 @@ private slots:
     void serverRefusalsShownAsWritten_data();
     void serverRefusalsShownAsWritten();
     void signOutForgetsThePassword();
+    void signOutLeavesOnlyTheRememberedEmail_data();
+    void signOutLeavesOnlyTheRememberedEmail();
+    void signOutEmptiesTheSignUpDialog_data();
+    void signOutEmptiesTheSignUpDialog();
     void signUpDialogForgetsPasswords_data();
     void signUpDialogForgetsPasswords();
 
@@ -655,7 +659,74 @@ void TestLoginDialogs::signOutForgetsThePassword()
     QCOMPARE(password->text(), QString());
     QVERIFY(!show->isChecked());
     QCOMPARE(password->echoMode(), QLineEdit::Password);
-    QCOMPARE(child<QLineEdit>(&dialog, "emailLineEdit")->text(), kKnownEmail);
+}
+
+void TestLoginDialogs::signOutLeavesOnlyTheRememberedEmail_data()
+{
+    const QString previous = QStringLiteral("previous@quillcast.test");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // null: the field keeps what the dialog showed
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("not remembered") << false << QString() << previous << QString();
+    QTest::newRow("remembered") << true << previous << QString() << previous;
+    QTest::newRow("remembered, another typed") << true << previous << QStringLiteral("other@quillcast.test") << previous;
+    QTest::newRow("remembering turned off since") << false << previous << QString() << QString();
+}
+
+void TestLoginDialogs::signOutLeavesOnlyTheRememberedEmail()
+{
+    QFETCH(bool, remember);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    store().setValue("user_info/userEmail", stored);
+    store().setValue("user_info/isSaveEmail", remember);
+
+    LoginWindow dialog;
+    if (!typed.isNull())
+        child<QLineEdit>(&dialog, "emailLineEdit")->setText(typed);
+    UserModule::instance()->saveAuthToken(m_server.issueToken(kKnownEmail));
+    UserModule::instance()->signOut();
+
+    QCOMPARE(child<QLineEdit>(&dialog, "emailLineEdit")->text(), shown);
+    QCOMPARE(child<QCheckBox>(&dialog, "isSaveEmail_checkBox")->isChecked(), remember);
+    // A dialog built after the sign-out shows no more of the previous user.
+    LoginWindow later;
+    QCOMPARE(child<QLineEdit>(&later, "emailLineEdit")->text(), shown);
+}
+
+void TestLoginDialogs::signOutEmptiesTheSignUpDialog_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("closed") << true;
+    QTest::newRow("open") << false;
+}
+
+void TestLoginDialogs::signOutEmptiesTheSignUpDialog()
+{
+    QFETCH(bool, closed);
+    RegisterWndow dialog;
+    fillSignUp(&dialog, QStringLiteral("previous"), QStringLiteral("previous@quillcast.test"), QStringLiteral("secret1"),
+               QStringLiteral("secret1"));
+    child<QLineEdit>(&dialog, "emailCode_lineEdit")->setText(QStringLiteral("123456"));
+    child<QLineEdit>(&dialog, "Invitation_code_lineEdit")->setText(QStringLiteral("FRIEND"));
+    child<QCheckBox>(&dialog, "checkBox")->setChecked(true);
+    ModalDriver driver;
+    if (closed) {
+        driver.answer([&](QWidget*) { closeSoon(&dialog); });
+        dialog.exec();
+        QVERIFY(driver.waitAllAnswered());
+    } else {
+        dialog.show();
+    }
+
+    UserModule::instance()->saveAuthToken(m_server.issueToken(kKnownEmail));
+    UserModule::instance()->signOut();
+    for (const char* field : { "name_lineEdit", "email_lineEdit", "password_lineEdit", "password_2_lineEdit",
+                               "emailCode_lineEdit", "Invitation_code_lineEdit" })
+        QVERIFY2(child<QLineEdit>(&dialog, field)->text().isEmpty(), field);
+    QVERIFY(!child<QCheckBox>(&dialog, "checkBox")->isChecked());
 }
 
 void TestLoginDialogs::signUpDialogForgetsPasswords_data()

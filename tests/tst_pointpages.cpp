@@ -15,7 +15,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -56,6 +60,8 @@ private slots:
     void showingTwiceAsksBalanceTwiceHistoryOnce();
     void signOutForgetsBalanceAndRows();
     void pageOnItsWayAtSignOutIsNotShown();
+    void hiddenPageStopsFilling_data();
+    void hiddenPageStopsFilling();
     void historyDoesNotGoRoundInCircles_data();
     void historyDoesNotGoRoundInCircles();
     void remarksShownAsWritten();
@@ -75,6 +81,8 @@ private:
     QString rowText(int row, const char* label) const;
     int historyRequests() const { return int(m_server.requestsTo(LocalApiServer::PointLogPath).size()); }
     int balanceRequests() const { return int(m_server.requestsTo(LocalApiServer::PointPath).size()); }
+    // Returns once the check that a page arms when it has appended a history page has run.
+    static void waitPastFillCheck();
     // Waits until the page has settled: nothing requested for a while.
     void waitQuiet(int quietMs = 300);
 
@@ -381,6 +389,68 @@ void TstPointPages::pageOnItsWayAtSignOutIsNotShown()
     QTest::qWait(500);
     QCOMPARE(rowCount(), 0);
     QCOMPARE(balanceText(), QString("未加载..."));
+}
+
+void TstPointPages::waitPastFillCheck()
+{
+    // The page checks 50 ms after appending; a timer of the same length armed after the
+    // page appeared expires after it, and timers run in the order they expire.
+    QTimer later;
+    later.setSingleShot(true);
+    later.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&later, &QTimer::timeout);
+    later.start(50);
+    QVERIFY(fired.wait(10000));
+}
+
+void TstPointPages::hiddenPageStopsFilling_data()
+{
+    QTest::addColumn<bool>("otherSection");
+    QTest::newRow("user-information tab") << false;
+    QTest::newRow("another section of the window") << true;
+}
+
+void TstPointPages::hiddenPageStopsFilling()
+{
+    QFETCH(bool, otherSection);
+    // As in the main window: the page in a tab of the account page, itself one section of several.
+    QStackedWidget sections;
+    auto* tabs = new QTabWidget;
+    tabs->addTab(m_page.get(), QStringLiteral("我的积分"));
+    tabs->addTab(new QWidget, QStringLiteral("用户信息"));
+    sections.addWidget(tabs);
+    sections.addWidget(new QWidget);
+    sections.resize(727, 560);
+    const auto giveBack = qScopeGuard([this] { m_page->setParent(nullptr); });
+    const auto showPoints = [&](bool shown) {
+        if (otherSection)
+            sections.setCurrentIndex(shown ? 0 : 1);
+        else
+            tabs->setCurrentIndex(shown ? 0 : 1);
+    };
+
+    // One row per page, each naming a further one: a list that never overflows would read it all.
+    logInNewUser(400);
+    m_server.setPointLogPageSize(1);
+    auto firstPage = std::make_unique<ReplyGate>(m_server, LocalApiServer::PointLogPath);
+    sections.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sections));
+    QTRY_COMPARE(historyRequests(), 1);
+
+    showPoints(false);
+    firstPage.reset();
+    QTRY_COMPARE(rowCount(), 1);
+    waitPastFillCheck();
+    QVERIFY(quillcast_test::sendLaterRequest(m_module, m_server));
+    QCOMPARE(historyRequests(), 1);
+
+    // Shown again, the page starts afresh and fills until its scroll bar shows, and no further.
+    m_server.clearRequests();
+    showPoints(true);
+    QTRY_VERIFY(scrollBar()->isVisible());
+    waitQuiet();
+    QCOMPARE(rowCount(), historyRequests());
+    QVERIFY2(historyRequests() < 30, qPrintable(QString::number(historyRequests())));
 }
 
 void TstPointPages::historyDoesNotGoRoundInCircles_data()

@@ -82,6 +82,8 @@ private slots:
     void showsNoDialogWithoutANewerVersion_data();
     void showsNoDialogWithoutANewerVersion();
     void reportsAConnectionError();
+    void tricklingSiteIsCutOff_data();
+    void tricklingSiteIsCutOff();
 
     void offersANewerVersion_data();
     void offersANewerVersion();
@@ -97,6 +99,7 @@ private:
     void expectOffer(const std::string& latest);
 
     std::unique_ptr<UpdateSiteServer> m_server;
+    std::chrono::milliseconds m_deadline { 0 };
     std::unique_ptr<StreamCapture> m_streams;
     QList<QUrl> m_opened;
 };
@@ -108,6 +111,7 @@ void TestUpdateCheck::initTestCase()
     QVERIFY(m_server->isRunning());
     UpdateManager::website_host = m_server->host();
     QDesktopServices::setUrlHandler("https", this, "openUrl");
+    m_deadline = UpdateManager::check_deadline;
 }
 
 void TestUpdateCheck::cleanupTestCase()
@@ -121,6 +125,8 @@ void TestUpdateCheck::init()
     UpdateManager::website_host = m_server->host();
     UpdateManager::product_type = "macos";
     UpdateManager::kernel_type = "Darwin";
+    UpdateManager::check_deadline = m_deadline;
+    m_server->setTrickle(std::chrono::milliseconds(0));
     m_opened.clear();
     m_streams = std::make_unique<StreamCapture>();
 }
@@ -300,6 +306,40 @@ void TestUpdateCheck::reportsAConnectionError()
     QVERIFY(driver.seen.isEmpty());
     QCOMPARE(m_streams->out(), QString("HTTP error: Connection\n"));
     QCOMPARE(m_streams->err(), QString());
+}
+
+void TestUpdateCheck::tricklingSiteIsCutOff_data()
+{
+    QTest::addColumn<int>("byteEveryMs");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<bool>("offered");
+    // Every byte comes well within the limit of a single read; the whole reply does not
+    // come within the deadline.
+    QTest::newRow("past the deadline") << 100 << 500 << false;
+    QTest::newRow("slow, within the deadline") << 2 << 5000 << true;
+}
+
+void TestUpdateCheck::tricklingSiteIsCutOff()
+{
+    QFETCH(int, byteEveryMs);
+    QFETCH(int, deadlineMs);
+    QFETCH(bool, offered);
+    UpdateManager::check_deadline = std::chrono::milliseconds(deadlineMs);
+    m_server->setReply(200, macReply("1.1"));
+    m_server->setTrickle(std::chrono::milliseconds(byteEveryMs));
+
+    ModalDriver driver;
+    driver.reject();
+    if (offered)
+        QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+
+    QCOMPARE(driver.seen.size(), offered ? 1 : 0);
+    QCOMPARE(MyUpdateManager_obj->has_new_version, offered);
+    if (!offered) {
+        QCOMPARE(m_streams->out(), QString("HTTP error: Timeout\n"));
+        QCOMPARE(m_streams->err(), QString());
+    }
 }
 
 void TestUpdateCheck::offersANewerVersion_data()

@@ -11,7 +11,19 @@ UpdateSiteServer::UpdateSiteServer()
         response.status = m_status;
         if (!m_location.empty())
             response.set_header("Location", m_location);
-        response.set_content(m_body, "application/json; charset=UTF-8");
+        if (m_trickle.count() == 0) {
+            response.set_content(m_body, "application/json; charset=UTF-8");
+            return;
+        }
+        response.set_content_provider(
+            m_body.size(), "application/json; charset=UTF-8",
+            [this, body = m_body, interval = m_trickle](size_t offset, size_t, httplib::DataSink& sink) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_stopping.wait_for(lock, interval, [this] { return m_stopped; }))
+                    return false;
+                lock.unlock();
+                return sink.write(body.data() + offset, 1);
+            });
     });
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
@@ -24,6 +36,11 @@ UpdateSiteServer::UpdateSiteServer()
 
 UpdateSiteServer::~UpdateSiteServer()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
     m_server.stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -48,6 +65,12 @@ void UpdateSiteServer::setRedirect(int status)
     m_status = status;
     m_body.clear();
     m_location = "http://" + host() + "/moved";
+}
+
+void UpdateSiteServer::setTrickle(std::chrono::milliseconds interval)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_trickle = interval;
 }
 
 int UpdateSiteServer::requests() const

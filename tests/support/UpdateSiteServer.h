@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +28,8 @@ public:
     void setReply(int status, const std::string& body);
     // A redirect (301, 302, ...) to another address of the same server.
     void setRedirect(int status);
+    // Sends the body of every later reply one byte per `interval` (zero: all at once).
+    void setTrickle(std::chrono::milliseconds interval);
 
     // Number of page queries received, and the slug of the last one.
     int requests() const;
@@ -42,4 +46,8 @@ private:
     std::string m_location;
     int m_requests = 0;
     std::string m_lastSlug;
+    std::chrono::milliseconds m_trickle { 0 };
+    // Wakes trickling replies when the server goes.
+    std::condition_variable m_stopping;
+    bool m_stopped = false;
 };
