@@ -53,8 +53,9 @@ AtomicFileWriter::Result AtomicFileWriter::write(const QString& path, const std:
     if (refusedFolder == RefusedFolder::Fail)
         return result;
 
-    // The folder refused the temporary file. Qt then writes the file itself, emptying it
-    // first, so its bytes are kept here to be put back should that write fail.
+    // The folder refused the temporary file. When it did so for want of permission, Qt
+    // writes the file itself, emptying it first: its bytes are kept here to be put back
+    // should that write fail.
     QFile current(path);
     if (!current.open(QIODevice::ReadOnly))
         return result;

@@ -209,8 +209,9 @@ bool Draft::saveRawDraft()
 
 bool Draft::saveFile_base(const QJsonObject& root)
 {
+    const QString cannotSave = QStringLiteral("无法保存文件:") + filePath;
     if (filePath.isEmpty()) {
-        errorString = QStringLiteral("无法保存文件:");
+        errorString = cannotSave;
         return false;
     }
     // Written in pieces: a large draft's indented text is several times its object.
@@ -219,8 +220,9 @@ bool Draft::saveFile_base(const QJsonObject& root)
         = AtomicFileWriter::write(filePath, produce, AtomicFileWriter::RefusedFolder::WriteInPlace);
     if (result)
         return true;
-    qDebug().noquote() << "无法保存文件:" + filePath << result.errorString << result.previousKept;
-    errorString = QStringLiteral("无法保存文件:") + filePath;
+    qDebug().noquote() << cannotSave << result.errorString << result.previousKept;
+    errorString = cannotSave;
+    // A failed atomic write never touched the file; after an in-place one, say what became of it.
     if (!result.previousKept) {
         errorString += QStringLiteral("\n草稿可能已损坏：") + result.errorString;
         if (!m_lastBackup.isEmpty())
