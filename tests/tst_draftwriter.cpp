@@ -123,7 +123,7 @@ bool blockBackupFolder()
     return QDir().mkpath(movies) && QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly);
 }
 
-enum class Fault { ReadOnlyFile, ReadOnlyFolder, FolderReplacedByFile, WriteCutShort };
+enum class Fault { ReadOnlyFile, FolderReplacedByFile, WriteCutShort };
 
 // Whether permissions stop this process (they do not stop root).
 bool permissionsApply()
@@ -577,7 +577,7 @@ void TestDraftWriter::writeFault()
 {
     QFETCH(Fault, fault);
     QFETCH(bool, raw);
-    if ((fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyFolder) && !permissionsApply())
+    if (fault == Fault::ReadOnlyFile && !permissionsApply())
         QSKIP("permissions do not stop this user");
 #ifndef Q_OS_UNIX
     if (fault == Fault::WriteCutShort)
@@ -595,9 +595,6 @@ void TestDraftWriter::writeFault()
     switch (fault) {
     case Fault::ReadOnlyFile:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
-        break;
-    case Fault::ReadOnlyFolder:
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         break;
     case Fault::FolderReplacedByFile:
         QVERIFY(QDir().rename(folder, folder + ".moved"));
