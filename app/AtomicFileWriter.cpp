@@ -1,34 +1,78 @@
 #include "AtomicFileWriter.h"
 
+#include <QFile>
 #include <QSaveFile>
 
-bool AtomicFileWriter::write(const QString& path, const QByteArray& data, QString* errorString)
-{
-    return write(path, [&data](QIODevice& file) { return file.write(data) == data.size(); }, errorString);
-}
+namespace {
 
-bool AtomicFileWriter::write(const QString& path, const std::function<bool(QIODevice&)>& produce, QString* errorString,
-                             RefusedFolder refusedFolder)
+// Writes the content through `file`, open, and commits it. On failure the file is closed
+// as well, so that nothing of it reaches the disk later.
+bool produceInto(QSaveFile& file, const std::function<bool(QIODevice&)>& produce, QString* errorString)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(refusedFolder == RefusedFolder::WriteInPlace);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (errorString)
-            *errorString = file.errorString();
-        return false;
-    }
     // Flushed here, not by commit(): in Qt 6.4 commit() loses an error of its final flush
     // (a full disk) and renames the short file over the old one as if all went well.
     if (!produce(file) || !file.flush()) {
-        if (errorString)
-            *errorString = file.errorString();
+        *errorString = file.errorString();
         file.cancelWriting();
+        file.commit();
         return false;
     }
     if (!file.commit()) {
-        if (errorString)
-            *errorString = file.errorString();
+        *errorString = file.errorString();
         return false;
     }
     return true;
+}
+
+bool writeBack(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+} // namespace
+
+bool AtomicFileWriter::write(const QString& path, const QByteArray& data, QString* errorString)
+{
+    const Result result = write(path, [&data](QIODevice& file) { return file.write(data) == data.size(); });
+    if (!result && errorString)
+        *errorString = result.errorString;
+    return result.written;
+}
+
+AtomicFileWriter::Result AtomicFileWriter::write(const QString& path, const std::function<bool(QIODevice&)>& produce,
+                                                 RefusedFolder refusedFolder)
+{
+    Result result;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        result.written = produceInto(file, produce, &result.errorString);
+        return result;
+    }
+    result.errorString = file.errorString();
+    if (refusedFolder == RefusedFolder::Fail)
+        return result;
+
+    // The folder refused the temporary file. When it did so for want of permission, Qt
+    // writes the file itself, emptying it first: its bytes are kept here to be put back
+    // should that write fail.
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly))
+        return result;
+    const QByteArray previous = current.readAll();
+    if (current.error() != QFileDevice::NoError)
+        return result;
+    current.close();
+
+    QSaveFile inPlace(path);
+    inPlace.setDirectWriteFallback(true);
+    if (!inPlace.open(QIODevice::WriteOnly)) {
+        result.errorString = inPlace.errorString();
+        return result;
+    }
+    result.inPlace = true;
+    result.written = produceInto(inPlace, produce, &result.errorString);
+    if (!result.written)
+        result.previousKept = writeBack(path, previous);
+    return result;
 }

@@ -199,8 +199,7 @@ bool Draft::saveDraft(const My_video_subORC& subtitles, int layout)
     materials.insert(kTexts, materialTexts);
     root.insert(kMaterials, materials);
     root.insert(kTracks, allTracks);
-    // Backed up above, so a folder that refuses new files may have the file written in place.
-    return saveFile_base(root, true);
+    return saveFile_base(root);
 }
 
 bool Draft::saveRawDraft()
@@ -208,18 +207,30 @@ bool Draft::saveRawDraft()
     return saveFile_base(json);
 }
 
-bool Draft::saveFile_base(const QJsonObject& root, bool backedUp)
+bool Draft::saveFile_base(const QJsonObject& root)
 {
-    // Written in pieces: a large draft's indented text is several times its object.
-    const auto produce = [&root](QIODevice& file) { return IndentedJsonWriter::write(root, file); };
-    const auto refusedFolder = backedUp ? AtomicFileWriter::RefusedFolder::WriteInPlace : AtomicFileWriter::RefusedFolder::Fail;
-    QString reason;
-    if (filePath.isEmpty() || !AtomicFileWriter::write(filePath, produce, &reason, refusedFolder)) {
-        qDebug().noquote() << "无法保存文件:" + filePath << reason;
-        errorString = QStringLiteral("无法保存文件:") + filePath;
+    const QString cannotSave = QStringLiteral("无法保存文件:") + filePath;
+    if (filePath.isEmpty()) {
+        errorString = cannotSave;
         return false;
     }
-    return true;
+    // Written in pieces: a large draft's indented text is several times its object.
+    const auto produce = [&root](QIODevice& file) { return IndentedJsonWriter::write(root, file); };
+    const AtomicFileWriter::Result result
+        = AtomicFileWriter::write(filePath, produce, AtomicFileWriter::RefusedFolder::WriteInPlace);
+    if (result)
+        return true;
+    qDebug().noquote() << cannotSave << result.errorString << result.previousKept;
+    errorString = cannotSave;
+    // A failed atomic write never touched the file; after an in-place one, say what became of it.
+    if (!result.previousKept) {
+        errorString += QStringLiteral("\n草稿可能已损坏：") + result.errorString;
+        if (!m_lastBackup.isEmpty())
+            errorString += QStringLiteral("\n备份在：") + m_lastBackup;
+    } else if (result.inPlace) {
+        errorString += QStringLiteral("\n草稿未改动：") + result.errorString;
+    }
+    return false;
 }
 
 bool Draft::backupDraft()
@@ -255,5 +266,6 @@ bool Draft::backupDraft()
         return false;
     }
     qDebug().noquote() << "文件拷贝成功：" + target;
+    m_lastBackup = target;
     return true;
 }

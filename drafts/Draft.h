@@ -31,9 +31,9 @@ public:
     bool saveDraft(const My_video_subORC& subtitles, int layout);
     // Writes the JSON as first read back to the content file, without a backup.
     bool saveRawDraft();
-    // Replaces the content file with `root`, indented, atomically. Once the file is
-    // `backedUp`, a folder that refuses new files has it written in place instead.
-    bool saveFile_base(const QJsonObject& root, bool backedUp = false);
+    // Replaces the content file with `root`, indented, atomically; in a folder that
+    // refuses new files, in place, its previous bytes put back should that fail.
+    bool saveFile_base(const QJsonObject& root);
     // Copies the content file into the backup folder under a name not yet taken.
     bool backupDraft();
     // A new id in the editors' form: 36 characters, upper-case, no braces.
@@ -48,6 +48,8 @@ public:
 
 private:
     qsizetype indexOfText(const QString& id) const;
+
+    QString m_lastBackup; // the backup that backupDraft made last, if any
 
     // Position of the first material of each id in `texts`, built by readGetInit.
     QHash<QString, qsizetype> m_textIndex;

@@ -18,6 +18,15 @@ void showDone(const QString& text)
     box.exec();
 }
 
+// A failure over the page. Its text carries paths and the system's reasons: shown as
+// written, never as markup.
+void showFailure(QWidget* page, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("失败"), text, QMessageBox::Ok, page);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 ToTranslationVC::ToTranslationVC(QWidget* parent)
@@ -77,14 +86,14 @@ void ToTranslationVC::writeDraftFile(const QString& doneText, const QString& fai
     // A draft whose subtitles could not be read has nothing of its own on this page: a
     // write would replace the file with what little was read, so it stays as it is.
     if (!draftInfo->isRead) {
-        QMessageBox::warning(this, QStringLiteral("失败"), failedText + draftInfo->errorString, QMessageBox::Ok);
+        showFailure(this, failedText + draftInfo->errorString);
         return;
     }
     Draft& draft = draftInfo->draft;
     if (write(draft))
         showDone(doneText);
     else
-        QMessageBox::warning(this, QStringLiteral("失败"), failedText + draft.errorString, QMessageBox::Ok);
+        showFailure(this, failedText + draft.errorString);
 }
 
 void ToTranslationVC::setLanguageComboBox()

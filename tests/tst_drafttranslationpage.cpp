@@ -291,7 +291,8 @@ void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
     QFETCH(QString, button);
     QFETCH(QString, textStart);
     QFETCH(int, roomBeyondFile);
-    std::unique_ptr<DraftsInfo> entry = readEntry();
+    // The path, in the box's text, must not be read as markup.
+    std::unique_ptr<DraftsInfo> entry = readEntry(QStringLiteral("<b>Trip"));
     const QString content = entry->draft_json_file;
     ToTranslationVC page;
     page.setDraft(entry.get());
@@ -312,6 +313,7 @@ void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
     QVERIFY(box.hasParent);
     QCOMPARE(box.text, textStart + entry->draft.errorString);
     QCOMPARE(box.text, textStart + "无法保存文件:" + content);
+    QVERIFY(!box.richText);
     QCOMPARE(readBytes(content), before);
     QCOMPARE(QDir(QFileInfo(content).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
 #endif

@@ -123,7 +123,7 @@ bool blockBackupFolder()
     return QDir().mkpath(movies) && QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly);
 }
 
-enum class Fault { ReadOnlyFile, ReadOnlyFolder, FolderReplacedByFile, WriteCutShort };
+enum class Fault { ReadOnlyFile, FolderReplacedByFile, WriteCutShort };
 
 // Whether permissions stop this process (they do not stop root).
 bool permissionsApply()
@@ -174,6 +174,7 @@ private slots:
     void refused();
     void folderRefusingNewFiles_data();
     void folderRefusingNewFiles();
+    void inPlaceWriteBackFails();
 };
 
 void TestDraftWriter::init()
@@ -567,7 +568,6 @@ void TestDraftWriter::writeFault_data()
 
     QTest::newRow("read-only file") << Fault::ReadOnlyFile << false;
     QTest::newRow("read-only file, restore") << Fault::ReadOnlyFile << true;
-    QTest::newRow("read-only folder, restore") << Fault::ReadOnlyFolder << true;
     QTest::newRow("folder replaced by a file, restore") << Fault::FolderReplacedByFile << true;
     QTest::newRow("write cut short") << Fault::WriteCutShort << false;
     QTest::newRow("write cut short, restore") << Fault::WriteCutShort << true;
@@ -577,7 +577,7 @@ void TestDraftWriter::writeFault()
 {
     QFETCH(Fault, fault);
     QFETCH(bool, raw);
-    if ((fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyFolder) && !permissionsApply())
+    if (fault == Fault::ReadOnlyFile && !permissionsApply())
         QSKIP("permissions do not stop this user");
 #ifndef Q_OS_UNIX
     if (fault == Fault::WriteCutShort)
@@ -595,9 +595,6 @@ void TestDraftWriter::writeFault()
     switch (fault) {
     case Fault::ReadOnlyFile:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
-        break;
-    case Fault::ReadOnlyFolder:
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         break;
     case Fault::FolderReplacedByFile:
         QVERIFY(QDir().rename(folder, folder + ".moved"));
@@ -658,11 +655,18 @@ void TestDraftWriter::refused()
 void TestDraftWriter::folderRefusingNewFiles_data()
 {
     QTest::addColumn<bool>("backupRefused");
+    QTest::addColumn<bool>("raw");
     QTest::addColumn<int>("roomBeyondFile"); // -1: no size limit
 
-    QTest::newRow("written in place") << false << -1;
-    QTest::newRow("in place, cut short") << false << 1000;
-    QTest::newRow("no backup, nothing written") << true << -1;
+    QTest::newRow("written in place") << false << false << -1;
+    QTest::newRow("restore, in place") << false << true << -1;
+    // The new content, larger (the restore's too: it is indented more deeply than the
+    // fixture), stops at the limit; the previous bytes fit back.
+    QTest::newRow("in place, cut short at the old size") << false << false << 0;
+    QTest::newRow("in place, cut short a little above it") << false << false << 1000;
+    QTest::newRow("restore in place, cut short at the old size") << false << true << 0;
+    QTest::newRow("restore in place, cut short a little above it") << false << true << 1000;
+    QTest::newRow("no backup, nothing written") << true << false << -1;
 }
 
 // A content file that may be written in a folder where no new file may be made, as the
@@ -670,6 +674,7 @@ void TestDraftWriter::folderRefusingNewFiles_data()
 void TestDraftWriter::folderRefusingNewFiles()
 {
     QFETCH(bool, backupRefused);
+    QFETCH(bool, raw);
     QFETCH(int, roomBeyondFile);
     if (!permissionsApply())
         QSKIP("permissions do not stop this user: the folder cannot refuse new files");
@@ -694,7 +699,7 @@ void TestDraftWriter::folderRefusingNewFiles()
         if (roomBeyondFile >= 0)
             limit.emplace(before.size() + roomBeyondFile);
 #endif
-        saved = entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+        saved = raw ? entry.draft.saveRawDraft() : entry.draft.saveDraft(entry.subtitles, TranslationBelow);
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -705,11 +710,22 @@ void TestDraftWriter::folderRefusingNewFiles()
         QCOMPARE(readBytes(path), before);
         return;
     }
-    // The backup holds the draft as it was, whatever became of the file.
-    QCOMPARE(readBytes(QDir(backupFolder()).filePath("Trip_draft_content.json")), before);
+    // A translation write backs up the draft as it was, whatever became of the file.
+    if (raw)
+        QVERIFY(!QDir(backupFolder()).exists());
+    else
+        QCOMPARE(readBytes(QDir(backupFolder()).filePath("Trip_draft_content.json")), before);
     if (roomBeyondFile >= 0) {
         QVERIFY(!saved);
-        QCOMPARE(entry.draft.errorString, "无法保存文件:" + path);
+        QCOMPARE(readBytes(path), before);
+        const QString unchanged = "无法保存文件:" + path + "\n草稿未改动：";
+        QVERIFY2(entry.draft.errorString.startsWith(unchanged), qPrintable(entry.draft.errorString));
+        QVERIFY2(entry.draft.errorString.size() > unchanged.size(), "no reason given");
+        return;
+    }
+    if (raw) {
+        QVERIFY2(saved, qPrintable(entry.draft.errorString));
+        QCOMPARE(readJson(path), entry.draft.json);
         return;
     }
     QVERIFY2(saved, qPrintable(entry.draft.errorString));
@@ -718,6 +734,44 @@ void TestDraftWriter::folderRefusingNewFiles()
     QCOMPARE(added.tracks.size(), 2);
     const QJsonObject source = entry.draft.tracks.at(0).segments.at(0).json;
     QCOMPARE(Draft_Text(added.materialOfSegment(addedSegmentAt(added, source))).texts.value(0), "Hello\nBonjour");
+}
+
+// In a folder that refuses new files, a restore that fails where not even the file's
+// previous bytes fit back: the draft may be damaged, and the error names the backup that
+// the translation write made. The restore mends it once there is room.
+void TestDraftWriter::inPlaceWriteBackFails()
+{
+    if (!permissionsApply())
+        QSKIP("permissions do not stop this user: the folder cannot refuse new files");
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit");
+#else
+    QTemporaryDir dir;
+    DraftsInfo entry = readTranslatedDraftIn(dir);
+    const QString path = entry.draft_json_file;
+    const QString folder = QFileInfo(path).path();
+    const QByteArray before = readBytes(path);
+
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const bool translated = entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+    bool restored = true;
+    {
+        FileSizeLimit limit(before.size() / 2);
+        restored = entry.draft.saveRawDraft();
+    }
+    const QString damagedError = entry.draft.errorString;
+    const bool restoredLater = entry.draft.saveRawDraft();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(translated);
+    QVERIFY(!restored);
+    const QString backup = QDir(backupFolder()).filePath("Trip_draft_content.json");
+    QVERIFY2(damagedError.startsWith("无法保存文件:" + path + "\n草稿可能已损坏："), qPrintable(damagedError));
+    QVERIFY2(damagedError.endsWith("\n备份在：" + backup), qPrintable(damagedError));
+    QCOMPARE(readBytes(backup), before);
+    QVERIFY2(restoredLater, qPrintable(entry.draft.errorString));
+    QCOMPARE(readJson(path), entry.draft.json);
+#endif
 }
 
 QUILLCAST_TEST_MAIN(TestDraftWriter)
