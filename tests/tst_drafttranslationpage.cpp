@@ -116,9 +116,7 @@ void TstDraftTranslationPage::init()
 
 void TstDraftTranslationPage::cleanup()
 {
-    QCOMPARE(m_driver->pending(), 0);
-    delete m_driver;
-    m_driver = nullptr;
+    QCOMPARE(ModalDriver::discard(m_driver), 0);
 }
 
 std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readEntry(const QString& name)

@@ -127,9 +127,7 @@ void TstSrtPage::init()
 
 void TstSrtPage::cleanup()
 {
-    QCOMPARE(m_driver->pending(), 0);
-    delete m_driver;
-    m_driver = nullptr;
+    QCOMPARE(ModalDriver::discard(m_driver), 0);
 }
 
 void TstSrtPage::importFile(CaptionEditVC& page, const QString& path, bool answersBox)
