@@ -262,9 +262,9 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
         qsizetype requested = 0;
         if (m_document && (!answersRequest || requestDocument == m_document)) {
             const QList<quint64> lines = answersRequest ? requestLines : m_document->lineSerials();
+            const QJsonObject sent = answersRequest ? requestTexts : m_document->toTranslationText();
             requested = lines.size();
-            outcome = m_document->setTranslationText_fromWeb(
-                language, texts, lines, answersRequest ? requestTexts : m_document->toTranslationText());
+            outcome = m_document->setTranslationText_fromWeb(language, texts, lines, sent);
             qDebug().noquote() << QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象") << static_cast<void*>(m_document);
         }
         if (outcome.stored == 0) {
