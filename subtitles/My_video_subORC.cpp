@@ -102,22 +102,29 @@ void My_video_subORC::setTranslationText_fromWeb(QString language, QJsonObject t
         subItems[i].translations.insert(language, texts.value(QString::number(i)).toString());
 }
 
-qsizetype My_video_subORC::setTranslationText_fromWeb(const QString& language, const QJsonObject& texts,
-                                                      const QList<quint64>& requestLines)
+My_video_subORC::StoredReply My_video_subORC::setTranslationText_fromWeb(const QString& language,
+                                                                        const QJsonObject& texts,
+                                                                        const QList<quint64>& requestLines,
+                                                                        const QJsonObject& sentTexts)
 {
     QHash<quint64, qsizetype> keyOfLine;
     keyOfLine.reserve(requestLines.size());
     for (qsizetype i = requestLines.size() - 1; i >= 0; --i) // a serial listed twice: its first key
         keyOfLine.insert(requestLines.at(i), i);
-    qsizetype stored = 0;
+    StoredReply result;
     for (My_video_subItem& item : subItems) {
-        const auto key = keyOfLine.constFind(item.serial);
-        if (key == keyOfLine.constEnd())
+        const auto found = keyOfLine.constFind(item.serial);
+        if (found == keyOfLine.constEnd())
             continue;
-        item.translations.insert(language, texts.value(QString::number(*key)).toString());
-        ++stored;
+        const QString key = QString::number(*found);
+        if (QStringView(item.rawText).trimmed() != sentTexts.value(key).toString()) {
+            ++result.edited;
+            continue;
+        }
+        item.translations.insert(language, texts.value(key).toString());
+        ++result.stored;
     }
-    return stored;
+    return result;
 }
 
 QList<quint64> My_video_subORC::lineSerials() const

@@ -28,12 +28,19 @@ public:
     // Stores a reply's texts as translations in `language`: line i takes the string under
     // key "i", or the empty string when there is none. Other languages are untouched.
     void setTranslationText_fromWeb(QString language, QJsonObject texts);
+    // What storing a reply to an earlier request did.
+    struct StoredReply
+    {
+        qsizetype stored = 0; // lines that received a text
+        qsizetype edited = 0; // lines of the request left out because their text changed since
+    };
     // The same for a reply to a request made earlier: key "i" belongs to the line whose serial
     // was requestLines[i] when the request was made (see lineSerials), wherever that line
-    // stands now. Lines added since, and lines of another document, are untouched.
-    // Returns how many lines received a text.
-    qsizetype setTranslationText_fromWeb(const QString& language, const QJsonObject& texts,
-                                         const QList<quint64>& requestLines);
+    // stands now, and translates sentTexts["i"], the text sent for it (see toTranslationText).
+    // A line whose trimmed text is no longer the one sent is left out: the reply translates a
+    // text it no longer has. Lines added since, and lines of another document, are untouched.
+    StoredReply setTranslationText_fromWeb(const QString& language, const QJsonObject& texts,
+                                           const QList<quint64>& requestLines, const QJsonObject& sentTexts);
     // The serial of each line, in line order: which line each key of toTranslationText() stands for.
     QList<quint64> lineSerials() const;
 

@@ -77,6 +77,23 @@ void showNotice(const QString& text)
     box.exec();
 }
 
+// Lines whose source text was edited while their translation was on its way.
+QString editedLinesNotice(qsizetype edited)
+{
+    return QStringLiteral("%1 条字幕的译文未保存：翻译期间原文已被修改").arg(edited);
+}
+
+// Why a reply left every line without a text: its lines were edited, or are gone (deleted, or
+// replaced by an import), or both.
+QString nothingStoredNotice(qsizetype edited, qsizetype requested)
+{
+    if (edited == 0)
+        return QStringLiteral("译文未保存：翻译期间字幕已被替换或删除");
+    if (edited >= requested)
+        return QStringLiteral("译文未保存：翻译期间 %1 条字幕的原文已被修改").arg(edited);
+    return QStringLiteral("译文未保存：翻译期间 %1 条字幕的原文已被修改，其余已被替换或删除").arg(edited);
+}
+
 } // namespace
 
 TranslationPageController::TranslationPageController(QWidget* page, const char* pageContext, bool rowButtonsEnabled,
@@ -209,9 +226,9 @@ void TranslationPageController::to_WebTranslation()
     m_pendingRequest = m_userModule->nextTranslationId();
     m_requestDocument = m_document;
     m_requestLines = m_document->lineSerials();
-    const QJsonObject sourceText = m_document->toTranslationText();
+    m_requestTexts = m_document->toTranslationText();
     m_userModule->toTranslation(QStringLiteral("mysrt"), m_document->sourceLanguage,
-                                m_document->translate_languages.value(0), sourceText);
+                                m_document->translate_languages.value(0), m_requestTexts);
 }
 
 void TranslationPageController::onTranslationCompleted(bool success, int statusCode, const QString& errorMessage,
@@ -230,6 +247,7 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
     m_pendingRequest = 0;
     My_video_subORC* const requestDocument = std::exchange(m_requestDocument, nullptr);
     const QList<quint64> requestLines = std::exchange(m_requestLines, {});
+    const QJsonObject requestTexts = std::exchange(m_requestTexts, {});
     m_progressIndicator->hide();
 
     if (success) {
@@ -237,22 +255,27 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
         const QJsonObject data = responseData.value(QStringLiteral("data")).toObject();
         const QString language = data.value(QStringLiteral("target_language")).toString();
         const QJsonObject texts = data.value(QStringLiteral("translated_text")).toObject();
-        // The reply goes to the lines it was requested for, wherever they stand now; lines added
-        // meanwhile get nothing, nor does another document. Without a request (a direct call)
-        // the keys are the current positions.
-        qsizetype stored = 0;
+        // The reply goes to the lines it was requested for, wherever they stand now, as long as
+        // their text is still the one sent; lines added meanwhile get nothing, nor does another
+        // document. Without a request (a direct call) the keys are the current lines.
+        My_video_subORC::StoredReply outcome;
+        qsizetype requested = 0;
         if (m_document && (!answersRequest || requestDocument == m_document)) {
-            stored = m_document->setTranslationText_fromWeb(language, texts,
-                                                             answersRequest ? requestLines : m_document->lineSerials());
+            const QList<quint64> lines = answersRequest ? requestLines : m_document->lineSerials();
+            const QJsonObject sent = answersRequest ? requestTexts : m_document->toTranslationText();
+            requested = lines.size();
+            outcome = m_document->setTranslationText_fromWeb(language, texts, lines, sent);
             qDebug().noquote() << QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象") << static_cast<void*>(m_document);
         }
-        if (stored == 0) {
-            // Every line it was made for is gone (deleted or replaced by an import).
-            showNotice(QStringLiteral("译文未保存：翻译期间字幕已被替换或删除"));
+        if (outcome.stored == 0) {
+            showNotice(nothingStoredNotice(outcome.edited, requested));
             return;
         }
         reloadList();
-        showNotice(QStringLiteral("翻译成功") + errorMessage);
+        QString notice = QStringLiteral("翻译成功") + errorMessage;
+        if (outcome.edited > 0)
+            notice += QLatin1Char('\n') + editedLinesNotice(outcome.edited);
+        showNotice(notice);
         return;
     }
 

@@ -91,8 +91,10 @@ private:
     // The request this page waits for; 0 while idle. Replies to other requests
     // (another page's) are left alone.
     UserModule::TranslationId m_pendingRequest = 0;
-    // What that request was made from: the document, and the serial of the line behind each
-    // key. Lines may be added, deleted or replaced by an import while it is under way.
+    // What that request was made from: the document, the serial of the line behind each
+    // key and the text sent for it. Lines may be added, deleted, edited or replaced by an
+    // import while it is under way.
     My_video_subORC* m_requestDocument = nullptr;
     QList<quint64> m_requestLines;
+    QJsonObject m_requestTexts;
 };

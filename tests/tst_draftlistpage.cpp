@@ -176,9 +176,7 @@ void TstDraftListPage::init()
 
 void TstDraftListPage::cleanup()
 {
-    QCOMPARE(m_driver->pending(), 0);
-    delete m_driver;
-    m_driver = nullptr;
+    QCOMPARE(ModalDriver::discard(m_driver), 0);
 }
 
 void TstDraftListPage::formatSize_data()

@@ -11,6 +11,7 @@
 #include "TestAccount.h"
 #include "ModalDriver.h"
 #include "MyTranslate_Language.h"
+#include "ReplyGate.h"
 #include "SRTCustomItem.h"
 #include "SRTQListWidget.h"
 #include "SRT_QTextEdit.h"
@@ -87,6 +88,7 @@ private slots:
     void unreadDraftIsNeitherWrittenNorRestored_data();
     void unreadDraftIsNeitherWrittenNorRestored();
     void targetChangeRebuildsRowsWithoutAddDelete();
+    void replyLeavesOutLineEditedMeanwhile();
     void reopenedPageShowsEarlierTranslations();
     void exportThroughMoreMenu();
     void translateBeforeBindingShowsError();
@@ -116,9 +118,7 @@ void TstDraftTranslationPage::init()
 
 void TstDraftTranslationPage::cleanup()
 {
-    QCOMPARE(m_driver->pending(), 0);
-    delete m_driver;
-    m_driver = nullptr;
+    QCOMPARE(ModalDriver::discard(m_driver), 0);
 }
 
 std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readEntry(const QString& name)
@@ -385,6 +385,32 @@ void TstDraftTranslationPage::targetChangeRebuildsRowsWithoutAddDelete()
 
     target->setCurrentIndex(1); // back to "en": its translations show again
     QCOMPARE(rowTexts(&page).first(), QString("Hello | [en] Hello"));
+}
+
+// The entry's line keeps the text typed while the request was under way, without the
+// translation of the text it replaced: that would be written into the draft.
+void TstDraftTranslationPage::replyLeavesOutLineEditedMeanwhile()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    ReplyGate reply(m_account.server, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    auto* edit = page.findChild<SRTQListWidget*>("srt_widget")->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "Good evening");
+    m_driver->accept();
+    reply.open();
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(rowTexts(&page),
+             (QStringList { "Hello | [en] Hello", "Good evening | ", "See you | [en] See you", "Bye | [en] Bye" }));
+    QVERIFY(!entry->subtitles.subItems[1].translations.contains("en"));
+    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改"));
 }
 
 void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()

@@ -90,6 +90,8 @@ private slots:
     void importWarnsOfSkippedCues();
     void replyLandsOnItsOwnLines_data();
     void replyLandsOnItsOwnLines();
+    void replyLeavesOutEditedLines_data();
+    void replyLeavesOutEditedLines();
     void translatesAgainAfterAStalledRequest();
     void serverTextInBoxesIsPlain_data();
     void serverTextInBoxesIsPlain();
@@ -125,9 +127,7 @@ void TstSrtPage::init()
 
 void TstSrtPage::cleanup()
 {
-    QCOMPARE(m_driver->pending(), 0);
-    delete m_driver;
-    m_driver = nullptr;
+    QCOMPARE(ModalDriver::discard(m_driver), 0);
 }
 
 void TstSrtPage::importFile(CaptionEditVC& page, const QString& path, bool answersBox)
@@ -669,6 +669,73 @@ void TstSrtPage::replyLandsOnItsOwnLines()
     for (const My_video_subItem& item : page.document()->subItems)
         got << item.translations.value("en", "-");
     QCOMPARE(got, translations);
+}
+
+void TstSrtPage::replyLeavesOutEditedLines_data()
+{
+    QTest::addColumn<QStringList>("typed");        // typed over each row's text, "" for none
+    QTest::addColumn<bool>("deleteOthers");        // the rows not typed into are deleted too
+    QTest::addColumn<QStringList>("translations"); // of each line afterwards, "-" for none
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("first line edited")
+        << QStringList { "Bonjour" } << false << QStringList { "-", "[en] <i>Second</i> line\ntwo", "[en] Third" }
+        << "翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改";
+    QTest::newRow("every line edited")
+        << QStringList { "A", "B", "C" } << false << QStringList { "-", "-", "-" }
+        << "译文未保存：翻译期间 3 条字幕的原文已被修改";
+    QTest::newRow("first line edited, the others deleted")
+        << QStringList { "Bonjour" } << true << QStringList { "-" }
+        << "译文未保存：翻译期间 1 条字幕的原文已被修改，其余已被替换或删除";
+    // The text sent is the trimmed one: spaces around it change nothing that was translated.
+    QTest::newRow("spaces added around the text")
+        << QStringList { " Hello there  " } << false
+        << QStringList { "[en] Hello there", "[en] <i>Second</i> line\ntwo", "[en] Third" } << "翻译成功请求完成";
+}
+
+// The user edits lines in the list while the request is under way: a line whose text is no
+// longer the one sent gets nothing from the reply, and the notice says so.
+void TstSrtPage::replyLeavesOutEditedLines()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, deleteOthers);
+    QFETCH(QStringList, translations);
+    QFETCH(QString, notice);
+
+    CaptionEditVC page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    importFile(page, fixture("sample.srt"));
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    ReplyGate reply(m_server, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    for (int row = 0; row < typed.size(); ++row) {
+        if (typed[row].isEmpty())
+            continue;
+        auto* edit = list->customItemAt(row)->findChild<SRT_QTextEdit*>("textEdit");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed[row]);
+        QCOMPARE(page.document()->subItems[row].rawText, typed[row]);
+    }
+    while (deleteOthers && list->count() > typed.size())
+        QTest::mouseClick(list->customItemAt(typed.size())->findChild<QPushButton*>("delpushButton"), Qt::LeftButton);
+    QVERIFY(page.findChild<QProgressIndicator*>()->isVisible()); // still waiting for the reply
+
+    m_driver->accept();
+    reply.open();
+    QVERIFY(m_driver->waitAllAnswered());
+    QStringList got;
+    for (const My_video_subItem& item : page.document()->subItems)
+        got << item.translations.value("en", "-");
+    QCOMPARE(got, translations);
+    // The row shows the text typed, and no translation of the text it replaced.
+    const QString firstTranslation = translations.first() == "-" ? QString() : translations.first();
+    QCOMPARE(rowTexts(page).first(), typed.first() + " | " + firstTranslation);
+    QCOMPARE(m_driver->seen.last().text, notice);
 }
 
 // A translation request the server never answers ends with its time-out, and the page can

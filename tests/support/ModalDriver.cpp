@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <utility>
+
 ModalDriver::ModalDriver(QObject* parent)
     : QObject(parent)
 {
@@ -76,6 +78,13 @@ void ModalDriver::chooseFile(const QString& path, std::function<void()> onAccept
 bool ModalDriver::waitAllAnswered(int timeoutMs)
 {
     return QTest::qWaitFor([this] { return m_answers.isEmpty(); }, timeoutMs);
+}
+
+int ModalDriver::discard(ModalDriver*& driver)
+{
+    const int unused = driver ? driver->pending() : 0;
+    delete std::exchange(driver, nullptr);
+    return unused;
 }
 
 QStringList ModalDriver::seenTexts() const

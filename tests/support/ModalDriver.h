@@ -43,6 +43,10 @@ public:
     // Waits until every queued answer has been used (or the time is up).
     bool waitAllAnswered(int timeoutMs = 10000);
     int pending() const { return m_answers.size(); }
+    // Deletes `driver` and nulls it; returns how many of its answers were never used. A test's
+    // cleanup checks that number only after the driver is gone: a leftover answer would meet
+    // the next case's dialog, and one failing case would hang the rest.
+    static int discard(ModalDriver*& driver);
 
     QList<SeenBox> seen;
     QStringList seenTexts() const;
