@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -23,6 +24,23 @@ void setRowButtonsEnabled(SRTCustomItem* row, bool enabled)
 {
     row->ui->addpushButton->setEnabled(enabled);
     row->ui->delpushButton->setEnabled(enabled);
+}
+
+// As Qt's own tab chain walk decides which widgets Tab may land on.
+bool takesTabFocus(const QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible()
+        && widget->isEnabled();
+}
+
+// The position in a row's `fields` of the one that is or holds `widget`; -1 for none.
+qsizetype fieldHolding(const QList<QWidget*>& fields, const QWidget* widget)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i) == widget || fields.at(i)->isAncestorOf(widget))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -118,9 +136,14 @@ void SRTQListWidget::del_obj(QString uuid)
     if (!subORC || subORC->indexOfUuid(uuid) < 0)
         return;
     QMutexLocker locker(&listMutex);
+    const int i = subORC->indexOfUuid(uuid);
+    // Deleted from the keyboard, the line's row holds the focus. It goes on to the same field
+    // of the row that takes the line's place (or of the row before, for the last line), so
+    // that the keys carry on from where they were.
+    const SRTCustomItem* going = builtRow(i);
+    const qsizetype focusedField = going ? fieldHolding(going->tabChain(), QApplication::focusWidget()) : -1;
     {
         QScopedValueRollback<bool> holdRows(m_changingRows, true);
-        const int i = subORC->indexOfUuid(uuid);
         const qsizetype linesBefore = subORC->subItems.size();
         const int rowsBefore = count();
 
@@ -138,6 +161,9 @@ void SRTQListWidget::del_obj(QString uuid)
         qDebug() << "删除uuid" << rowId << uuid << removed.uuid;
     }
     buildReachableRows();
+    SRTCustomItem* successor = focusedField >= 0 ? customItemAt(qMin(i, count() - 1)) : nullptr;
+    if (successor && takesTabFocus(successor->tabChain().at(focusedField)))
+        moveFocus(successor->tabChain().at(focusedField), Qt::OtherFocusReason);
 }
 
 void SRTQListWidget::showContextMenu(const QPoint& globalPos)
@@ -257,6 +283,16 @@ void SRTQListWidget::adoptRow(int index, SRTCustomItem* row)
 {
     setItemWidget(item(index), row);
     m_builtRows.append({ row, QPersistentModelIndex(model()->index(index, 0)) });
+    // A new row joins the window's tab chain at its end, wherever the list sits. Right after
+    // the list, the window's own walk passes the rows where they are on screen (Tab from the
+    // last widget of the window wraps to its first); a walk that enters them there is led to
+    // the row the list chooses (eventFilter).
+    QWidget* previous = this;
+    for (QWidget* field : row->tabChain()) {
+        setTabOrder(previous, field);
+        field->installEventFilter(this);
+        previous = field;
+    }
 }
 
 void SRTQListWidget::pruneBuiltRows()
@@ -286,27 +322,12 @@ int SRTQListWidget::rowHolding(const QWidget* widget)
     return rowOfWidget(widget);
 }
 
-namespace {
-
-// As Qt's own tab chain walk decides which widgets Tab may land on.
-bool takesTabFocus(const QWidget* widget)
-{
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isVisible()
-        && widget->isEnabled();
-}
-
-} // namespace
-
 QWidget* SRTQListWidget::fieldAfter(int index, const QWidget* focused, bool next)
 {
     const int step = next ? 1 : -1;
     QList<QWidget*> fields = builtRow(index)->tabChain();
-    qsizetype position = fields.size();
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields.at(i) == focused || fields.at(i)->isAncestorOf(focused))
-            position = i;
-    }
-    if (position == fields.size())
+    qsizetype position = fieldHolding(fields, focused);
+    if (position < 0)
         position = next ? -1 : fields.size();
     for (;;) {
         for (position += step; position >= 0 && position < fields.size(); position += step) {
@@ -322,10 +343,8 @@ QWidget* SRTQListWidget::fieldAfter(int index, const QWidget* focused, bool next
     }
 }
 
-QWidget* SRTQListWidget::widgetOutsideRows(bool next)
+QWidget* SRTQListWidget::widgetBeyondList(bool next)
 {
-    if (!next && takesTabFocus(this))
-        return this;
     for (QWidget* widget = next ? nextInFocusChain() : previousInFocusChain(); widget != this;
          widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
         if (!isAncestorOf(widget) && widget->window() == window() && takesTabFocus(widget))
@@ -334,29 +353,81 @@ QWidget* SRTQListWidget::widgetOutsideRows(bool next)
     return nullptr;
 }
 
+QWidget* SRTQListWidget::entryField(bool next)
+{
+    int index = currentRow();
+    if (index < 0) {
+        const auto [first, last] = rowsInView();
+        index = next ? first : last;
+    }
+    if (index < 0 || !customItemAt(index))
+        return nullptr;
+    return fieldAfter(index, nullptr, next);
+}
+
+void SRTQListWidget::moveFocus(QWidget* target, Qt::FocusReason reason)
+{
+    QScopedValueRollback<bool> steering(m_steeringFocus, true);
+    target->setFocus(reason);
+}
+
 bool SRTQListWidget::focusNextPrevChild(bool next)
 {
-    // The rows are built and dropped in any order, so their places in the window's tab chain
-    // say nothing about their order on screen: a step from a row is worked out by row.
     QWidget* focused = QApplication::focusWidget();
-    if (!isVisible() || !focused || !viewport()->isAncestorOf(focused))
-        return QListWidget::focusNextPrevChild(next);
-
-    const int index = rowHolding(focused);
     QWidget* target = nullptr;
-    if (index < 0 || m_changingRows) {
-        // The focused row is going (a delete or a reload hides it): no row may be built while
-        // the rows change, and the list itself is the one place in view that is sure to stay.
-        target = this;
-    } else {
-        target = fieldAfter(index, focused, next);
-        if (!target)
-            target = widgetOutsideRows(next);
+    if (isVisible() && focused == this) {
+        // The list stands before its rows: Tab goes into them, Shift+Tab out of the list.
+        target = next ? entryField(true) : widgetBeyondList(false);
+    } else if (isVisible() && focused && viewport()->isAncestorOf(focused)) {
+        // The rows are built and dropped in any order, so their places in the window's tab
+        // chain say nothing about their order on screen: a step from a row is worked out by row.
+        const int index = rowHolding(focused);
+        if (index < 0 || m_changingRows) {
+            // The focused row is going (a delete or a reload hides it): no row may be built while
+            // the rows change, and the list itself is the one place in view that is sure to stay.
+            target = this;
+        } else {
+            target = fieldAfter(index, focused, next);
+            // Shift+Tab before the first row stops at the list itself, Tab after the last goes on.
+            if (!target)
+                target = !next && takesTabFocus(this) ? this : widgetBeyondList(next);
+        }
     }
     if (!target)
         return QListWidget::focusNextPrevChild(next);
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    moveFocus(target, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void SRTQListWidget::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    if (byTab && !m_steeringFocus && !m_changingRows) {
+        if (QWidget* target = entryField(reason == Qt::TabFocusReason)) {
+            moveFocus(target, reason);
+            return;
+        }
+    }
+    QListWidget::focusInEvent(event);
+}
+
+bool SRTQListWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the rows' fields are watched (adoptRow). A Tab that lands in one of them without the
+    // list's own step came from outside the list, by the window's tab chain, into whatever row
+    // sits at that place in it.
+    if (event->type() == QEvent::FocusIn && !m_steeringFocus && !m_changingRows) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            QWidget* target = entryField(reason == Qt::TabFocusReason);
+            if (target && target != watched) {
+                moveFocus(target, reason);
+                return true;
+            }
+        }
+    }
+    return QListWidget::eventFilter(watched, event);
 }
 
 void SRTQListWidget::renumberRows()
@@ -387,12 +458,24 @@ void SRTQListWidget::buildRowsInView()
         return;
     // Asking for item rectangles may run a pending layout, which lands here again.
     QScopedValueRollback<bool> guard(m_buildingRows, true);
+    const auto [first, last] = rowsInView();
+    if (first < 0)
+        return;
 
+    // One row beyond each edge, so that the keys never step onto a row still to be built;
+    // rows are dropped only well beyond that, so that scrolling to and fro rebuilds little.
+    buildRowsAround(first - 1, last + 1);
+    const int keep = 2 * (last - first + 1) + 2;
+    releaseRowsOutside(first - keep, last + keep);
+}
+
+std::pair<int, int> SRTQListWidget::rowsInView()
+{
     // Rows run top to bottom: find the first one whose bottom edge is in view.
     const auto rectOf = [this](int index) { return visualRect(model()->index(index, 0)); };
     int low = 0;
     int high = count() - 1;
-    int first = count();
+    int first = -1;
     while (low <= high) {
         const int middle = low + (high - low) / 2;
         if (rectOf(middle).bottom() >= 0) {
@@ -402,18 +485,13 @@ void SRTQListWidget::buildRowsInView()
             low = middle + 1;
         }
     }
-    if (first == count())
-        return;
+    if (first < 0)
+        return { -1, -1 };
     const int viewHeight = viewport()->height();
     int last = first;
     while (last + 1 < count() && rectOf(last + 1).top() < viewHeight)
         ++last;
-
-    // One row beyond each edge, so that the keys never step onto a row still to be built;
-    // rows are dropped only well beyond that, so that scrolling to and fro rebuilds little.
-    buildRowsAround(first - 1, last + 1);
-    const int keep = 2 * (last - first + 1) + 2;
-    releaseRowsOutside(first - keep, last + keep);
+    return { first, last };
 }
 
 void SRTQListWidget::releaseRowsOutside(int first, int last)

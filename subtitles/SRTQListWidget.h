@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <utility>
+
 class My_video_subORC;
 class SRTCustomItem;
 
@@ -51,8 +53,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
-    // Tab and Shift+Tab from a row go by row order to the next field, row or widget after the list.
+    // Tab and Shift+Tab from a row go by row order to the next field, row or widget after the list;
+    // Tab from the list itself goes into its rows, Shift+Tab on before the list.
     bool focusNextPrevChild(bool next) override;
+    // Tab and Shift+Tab into the list from outside go on into a row (entryField).
+    void focusInEvent(QFocusEvent* event) override;
+    // The same for a walk of the window's tab chain that lands straight in a row's field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes `row` the widget of list row `index`.
@@ -62,12 +69,19 @@ private:
     int rowOfWidget(const QWidget* row);
     // The list row whose row widget holds `widget`; -1 outside the rows and for a row being released.
     int rowHolding(const QWidget* widget);
-    // The field that Tab (`next`) or Shift+Tab reaches from `focused` in row `index`, building
-    // the row it lands in; null past either end of the list.
+    // The field that Tab (`next`) or Shift+Tab reaches from `focused` in row `index` (the row's
+    // first or last field for a `focused` outside it), building the row it lands in; null past
+    // either end of the list.
     QWidget* fieldAfter(int index, const QWidget* focused, bool next);
-    // Where the focus leaves the rows: Shift+Tab before the first row goes to the list itself,
-    // Tab after the last to the next widget after the list in the window's tab chain.
-    QWidget* widgetOutsideRows(bool next);
+    // The nearest widget after (`next`) or before the list in the window's tab chain.
+    QWidget* widgetBeyondList(bool next);
+    // Where Tab (`next`) or Shift+Tab enters the rows from outside: the first or last field of
+    // the current row, or with none of the first or last row in view; null without rows.
+    QWidget* entryField(bool next);
+    // Gives `target` the focus as this list's own step, which the redirections leave alone.
+    void moveFocus(QWidget* target, Qt::FocusReason reason);
+    // The first and last rows that show in the viewport; -1 for both when none does.
+    std::pair<int, int> rowsInView();
     void renumberRows();
     void buildRowsAround(int first, int last);
     // Builds the rows in view and brings the focused row into view (after a change of the rows).
@@ -96,6 +110,7 @@ private:
     // Rows are being added, removed or rebuilt: the passes wait, since the model is
     // between states while the view releases rows (which moves the focus).
     bool m_changingRows = false;
+    bool m_steeringFocus = false; // the list is moving the focus itself (moveFocus)
     // Ended in the destructor: the rows go after it, and the focus leaving a row calls back.
     QMetaObject::Connection m_focusConnection;
 };

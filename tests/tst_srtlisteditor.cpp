@@ -134,8 +134,10 @@ private:
             layout = new QVBoxLayout(page);
             parent = page;
         }
-        if (host == Host::BetweenPageButtons)
-            layout->addWidget(new QPushButton(QStringLiteral("导入SRT字幕"), window.get()));
+        if (host == Host::BetweenPageButtons) {
+            pageButtonAbove = new QPushButton(QStringLiteral("导入SRT字幕"), window.get());
+            layout->addWidget(pageButtonAbove);
+        }
         list = new SRTQListWidget(parent);
         layout->addWidget(list);
         if (host == Host::BetweenPageButtons) {
@@ -210,6 +212,7 @@ private:
     std::unique_ptr<QWidget> window;
     SRTQListWidget* list = nullptr;
     QWidget* page = nullptr;
+    QPushButton* pageButtonAbove = nullptr;
     QPushButton* pageButtonBelow = nullptr;
     QStringList menuTexts;
     QPointer<QTimer> menuTimer;
@@ -221,6 +224,7 @@ private slots:
         window.reset();
         list = nullptr;
         page = nullptr;
+        pageButtonAbove = nullptr;
         pageButtonBelow = nullptr;
         flushDeletions();
     }
@@ -251,6 +255,10 @@ private slots:
     void textsReadBackAsHeld_data();
     void textsReadBackAsHeld();
     void tabLeavesTheRowsOnlyAtTheEnds();
+    void tabIntoTheListReachesARow_data();
+    void tabIntoTheListReachesARow();
+    void deleteFromTheKeyboardKeepsTheFocusInTheRows_data();
+    void deleteFromTheKeyboardKeepsTheFocusInTheRows();
     void destroyedWithTheFocusInARow_data();
     void destroyedWithTheFocusInARow();
     void tabStaysInRowOrderThroughARandomWalk_data();
@@ -825,22 +833,144 @@ void TestSrtListEditor::tabLeavesTheRowsOnlyAtTheEnds()
     firstField->setFocus();
     QTest::keyClick(firstField, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), list);
+    // The list itself is a stop for Shift+Tab only: Tab from it goes back into the rows.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), firstField);
 
     deleteButton(row(2))->setFocus();
     QTest::keyClick(deleteButton(row(2)), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), pageButtonBelow);
+}
 
-    // A line deleted from the keyboard leaves the focus on the list, not on a button of some
-    // other line that the next Space would press.
-    QPushButton* doomed = deleteButton(row(1));
+namespace {
+
+// Where the keyboard focus is, as a test reads it: "row 3 lineEdit", "list", or a page button's text.
+QString focusedPlace(SRTQListWidget* list)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return QStringLiteral("nothing");
+    if (focused == list)
+        return QStringLiteral("list");
+    const int index = rowHolding(list, focused);
+    if (index >= 0)
+        return QStringLiteral("row %1 %2").arg(index).arg(focused->objectName());
+    if (auto* button = qobject_cast<QPushButton*>(focused))
+        return button->text();
+    return focused->objectName();
+}
+
+QString rowField(int index, const char* name)
+{
+    return QStringLiteral("row %1 %2").arg(index).arg(QLatin1String(name));
+}
+
+enum class FocusStart { ButtonAbove, ButtonBelow, List };
+
+// Stands for the last row in view, which depends on the window's height.
+constexpr int lastRowInView = -2;
+
+} // namespace
+
+void TestSrtListEditor::tabIntoTheListReachesARow_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("buttonsEnabled");
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<int>("topRow");
+    QTest::addColumn<int>("landedRow"); // -1: outside the rows
+    QTest::addColumn<QString>("landed"); // the field's name, or where the focus went outside the rows
+
+    const int above = int(FocusStart::ButtonAbove);
+    const int below = int(FocusStart::ButtonBelow);
+    const int list = int(FocusStart::List);
+    const QString seek = QStringLiteral("seektoolButton");
+    const QString del = QStringLiteral("delpushButton");
+    QTest::newRow("Tab from above: the current row") << above << true << true << 2 << 0 << 2 << seek;
+    QTest::newRow("Tab from above: no current row") << above << true << true << -1 << 0 << 0 << seek;
+    QTest::newRow("Tab from above: no current row, scrolled") << above << true << true << -1 << 20 << 20 << seek;
+    QTest::newRow("Tab from above: current row out of view") << above << true << true << 30 << 0 << 30 << seek;
+    QTest::newRow("Tab from the list: the current row") << list << true << true << 1 << 0 << 1 << seek;
+    QTest::newRow("Tab from the list: no current row, scrolled") << list << true << true << -1 << 20 << 20 << seek;
+    QTest::newRow("Shift+Tab from below: the current row") << below << false << true << 1 << 0 << 1 << del;
+    QTest::newRow("Shift+Tab from below: no current row") << below << false << true << -1 << 0 << lastRowInView << del;
+    QTest::newRow("Shift+Tab from below: no current row, scrolled") << below << false << true << -1 << 20 << lastRowInView << del;
+    QTest::newRow("Shift+Tab from below: rows without add and delete")
+        << below << false << false << 1 << 0 << 1 << QStringLiteral("textEdit_2");
+    QTest::newRow("Shift+Tab from the list leaves it") << list << false << true << 1 << 0 << -1 << QStringLiteral("导入SRT字幕");
+    // The rows lie between the two buttons: the wrap around the window passes them by.
+    QTest::newRow("Tab from below wraps past the rows") << below << true << true << 1 << 0 << -1 << QStringLiteral("导入SRT字幕");
+    QTest::newRow("Shift+Tab from above wraps past the rows") << above << false << true << 1 << 0 << -1 << QStringLiteral("导出srt字幕");
+}
+
+void TestSrtListEditor::tabIntoTheListReachesARow()
+{
+    QFETCH(int, start);
+    QFETCH(bool, forward);
+    QFETCH(bool, buttonsEnabled);
+    QFETCH(int, currentRow);
+    QFETCH(int, topRow);
+    QFETCH(int, landedRow);
+    QFETCH(QString, landed);
+
+    QVERIFY(open(numberedDocument(60), buttonsEnabled, Host::BetweenPageButtons));
+    QWidget* from = start == int(FocusStart::ButtonAbove) ? pageButtonAbove
+        : start == int(FocusStart::ButtonBelow)           ? static_cast<QWidget*>(pageButtonBelow)
+                                                          : list;
+    from->setFocus();
+    QCOMPARE(QApplication::focusWidget(), from);
+    // Set after the focus: a list that takes the focus with no current row makes one current.
+    list->setCurrentRow(currentRow);
+    list->scrollToItem(list->item(topRow), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    if (landedRow == lastRowInView)
+        landedRow = rowsInView(list).last();
+
+    QTest::keyClick(from, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+
+    QCOMPARE(focusedPlace(list), landedRow < 0 ? landed : rowField(landedRow, qPrintable(landed)));
+    if (landedRow >= 0)
+        QVERIFY(rowInView(list, landedRow));
+    QCOMPARE(list->currentRow(), currentRow);
+}
+
+void TestSrtListEditor::deleteFromTheKeyboardKeepsTheFocusInTheRows_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<QString>("afterTab");
+
+    QTest::newRow("a middle row: the row that took its place")
+        << 4 << 1 << rowField(1, "delpushButton") << rowField(2, "seektoolButton");
+    QTest::newRow("the last row: the row before") << 4 << 3 << rowField(2, "delpushButton") << QStringLiteral("导出srt字幕");
+    QTest::newRow("deep in a long list") << 60 << 30 << rowField(30, "delpushButton") << rowField(31, "seektoolButton");
+    QTest::newRow("the only row: the list") << 1 << 0 << QStringLiteral("list") << QStringLiteral("导出srt字幕");
+}
+
+void TestSrtListEditor::deleteFromTheKeyboardKeepsTheFocusInTheRows()
+{
+    QFETCH(int, lines);
+    QFETCH(int, deleted);
+    QFETCH(QString, focusAfter);
+    QFETCH(QString, afterTab);
+
+    QVERIFY(open(numberedDocument(lines), true, Host::BetweenPageButtons));
+    list->scrollToItem(list->item(deleted));
+    QCoreApplication::processEvents();
+    QPushButton* doomed = deleteButton(row(deleted));
     doomed->setFocus();
     QTest::keyClick(doomed, Qt::Key_Space);
     flushDeletions();
-    QCOMPARE(doc.subItems.size(), 2);
-    QCOMPARE(QApplication::focusWidget(), list);
-    QTest::keyClick(list, Qt::Key_Space);
-    flushDeletions();
-    QCOMPARE(doc.subItems.size(), 2);
+
+    QCOMPARE(doc.subItems.size(), lines - 1);
+    checkRowsMatchDocument();
+    QCOMPARE(focusedPlace(list), focusAfter);
+    if (QWidget* focused = QApplication::focusWidget(); focused != list)
+        QVERIFY(rowInView(list, rowHolding(list, focused)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusedPlace(list), afterTab);
 }
 
 void TestSrtListEditor::destroyedWithTheFocusInARow_data()
