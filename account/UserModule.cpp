@@ -85,11 +85,6 @@ void UserModule::setTransferLimits(const TransferLimits& limits)
     s_limits = limits;
 }
 
-UserModule::TransferLimits UserModule::transferLimits()
-{
-    return s_limits;
-}
-
 void UserModule::setTransferTimeouts(int accountRequestMs, int translationMs)
 {
     s_limits.accountIdleMs = accountRequestMs;
@@ -207,7 +202,8 @@ QString UserModule::decryptToken(const QString& stored, const QString& key)
 bool UserModule::isSendableToken(const QString& token)
 {
     const QByteArray bytes = token.toUtf8();
-    return bytes.size() <= MaxTokenBytes && std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+    return bytes.size() <= MaxTokenBytes
+        && std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
 }
 
 QString UserModule::parseTokenFromResponse(const QJsonObject& response)
@@ -445,7 +441,7 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (timedOut(reply)) {
             // The status of a reply cut off in its body would read as a success.
-            emit net_errorFailure(QLatin1Char('\n') + transferErrorText(reply));
+            emit net_errorFailure(QLatin1Char('\n') + QString::fromUtf8(TimeoutError));
         } else if (status == 403) {
             qDebug() << "Request failed with 403 Forbidden error.";
             emit net_error403Failure(reply->errorString());

@@ -27,9 +27,9 @@ enum Value : int {
 // reach the windows only as net_errorFailure / net_error403Failure.
 //
 // A reply that comes back after the log-in it was sent under has ended (a sign-out, or
-// another log-in) is dropped: it emits only end_qProgressSig, and a translation's its
-// failure, so that its page is free again. Log-in replies are dropped after a sign-out;
-// the mailed code and the sign-up carry no session and are never dropped.
+// another log-in) is dropped: it emits only end_qProgressSig, and for a translation a
+// failure, so that its page is free again. A log-in reply is dropped after a sign-out;
+// the mailed code and the sign-up belong to no log-in and are never dropped.
 class UserModule : public QObject
 {
     Q_OBJECT
@@ -117,7 +117,6 @@ public:
     };
     // Affect requests made afterwards.
     static void setTransferLimits(const TransferLimits& limits);
-    static TransferLimits transferLimits();
     // The two inactivity limits alone, in milliseconds.
     static void setTransferTimeouts(int accountRequestMs, int translationMs);
 

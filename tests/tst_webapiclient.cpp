@@ -593,8 +593,8 @@ private slots:
         QTest::newRow("points, headers and body") << "points" << whole << QByteArray("net_errorFailure") << "\n请求超时";
     }
 
-    // A server that answers a byte at a time never lets the inactivity limit run out; the
-    // account requests end at their deadline all the same.
+    // A server that answers a byte at a time: once the headers are in, every byte restarts
+    // the inactivity limit, and the account requests end at their deadline all the same.
     void tricklingRepliesEndAtTheDeadline()
     {
         QFETCH(QString, request);
