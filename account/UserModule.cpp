@@ -17,11 +17,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 UserModule* MyUserModule_obj = nullptr;
 UserModule* UserModule::m_instance = nullptr;
-int UserModule::s_accountTimeoutMs = UserModule::DefaultAccountTimeoutMs;
-int UserModule::s_translationTimeoutMs = UserModule::DefaultTranslationTimeoutMs;
+UserModule::TransferLimits UserModule::s_limits;
 
 namespace {
 
@@ -50,8 +50,18 @@ QByteArray scramble(const QByteArray& bytes, const QString& key)
 
 // Error text of a request not sent because the held token cannot be a header value.
 const char UnsendableTokenError[] = "Session token not usable in a request header; log in again";
-// Failure text of a log-in or token-refresh reply whose token cannot be used.
+// Failure texts of a log-in or token-refresh reply whose token cannot be used, or that has none.
 const char UnusableTokenReply[] = "服务器回复的令牌无法使用";
+const char MissingTokenReply[] = "服务器没有回复令牌";
+// Error text of a transfer ended by its time limits.
+const char TimeoutError[] = "请求超时";
+// Failure text of a translation whose reply came after its log-in ended.
+const char EndedLogInTranslation[] = "账号已退出或切换,本次翻译结果已丢弃";
+
+// Properties stamped on a reply: the log-in it belongs to, and whether its time ran out.
+const char LogInProperty[] = "quillcastLogIn";
+const char SignOutsProperty[] = "quillcastSignOuts";
+const char TimedOutProperty[] = "quillcastTimedOut";
 
 QJsonObject readBodyObject(QNetworkReply* reply)
 {
@@ -70,10 +80,15 @@ QString UserModule::POINT_U_API_URL = WEB_ROOT_URL + QLatin1String(PointPath);
 QString UserModule::POINTLOG_U_API_URL = WEB_ROOT_URL + QLatin1String(PointLogPath);
 QString UserModule::Translation_API_URL = WEB_ROOT_URL + QLatin1String(TranslationPath);
 
+void UserModule::setTransferLimits(const TransferLimits& limits)
+{
+    s_limits = limits;
+}
+
 void UserModule::setTransferTimeouts(int accountRequestMs, int translationMs)
 {
-    s_accountTimeoutMs = accountRequestMs;
-    s_translationTimeoutMs = translationMs;
+    s_limits.accountIdleMs = accountRequestMs;
+    s_limits.translationIdleMs = translationMs;
 }
 
 void UserModule::setWebRootUrl(const QString& rootUrl)
@@ -135,6 +150,8 @@ bool UserModule::isLoggedIn() const
 
 void UserModule::signOut()
 {
+    ++m_logIn;
+    ++m_signOuts;
     m_settings.setValue(m_tokenKey, QString());
     m_isLoggedIn = false;
     m_token.clear();
@@ -185,7 +202,8 @@ QString UserModule::decryptToken(const QString& stored, const QString& key)
 bool UserModule::isSendableToken(const QString& token)
 {
     const QByteArray bytes = token.toUtf8();
-    return std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+    return bytes.size() <= MaxTokenBytes
+        && std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
 }
 
 QString UserModule::parseTokenFromResponse(const QJsonObject& response)
@@ -200,40 +218,91 @@ QString UserModule::parseErrorMessageFromResponse(const QJsonObject& response)
 
 // ---- request conventions ----
 
-QNetworkRequest UserModule::jsonRequest(const QString& url, bool withToken, int timeoutMs) const
+QNetworkRequest UserModule::jsonRequest(const QString& url, bool withToken) const
 {
     QNetworkRequest request { QUrl(url) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // A redirect elsewhere would hand the token, the password or the reply to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    // Without it a server that never answers keeps the request, and its page, waiting forever.
-    request.setTransferTimeout(timeoutMs);
     if (withToken)
         request.setRawHeader("Token", m_token.toUtf8());
     return request;
 }
 
-// Null when the token cannot be a header value: then nothing is sent.
+// Null when the token cannot be a header value: then nothing is sent. The reply is stamped
+// with the log-in it belongs to.
 QNetworkReply* UserModule::send(QNetworkAccessManager& manager, const QString& url, bool withToken,
-                                const QByteArray* body, int timeoutMs)
+                                const QByteArray* body)
 {
     if (withToken && !isSendableToken(m_token))
         return nullptr;
-    const QNetworkRequest request = jsonRequest(url, withToken, timeoutMs);
-    return body ? manager.post(request, *body) : manager.get(request);
+    const QNetworkRequest request = jsonRequest(url, withToken);
+    QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
+    if (withToken)
+        reply->setProperty(LogInProperty, m_logIn);
+    return reply;
 }
 
-void UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
+// Without limits a server that never answers, or answers a byte at a time, keeps the
+// request, and its page, waiting forever. `deadlineMs` 0: no overall deadline.
+void UserModule::limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs)
+{
+    const auto timeOut = [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(TimedOutProperty, true);
+        reply->abort();
+    };
+    // Until the reply begins, part of the body may still be on its way to the server.
+    const qint64 floorRate = qMax(1, s_limits.uploadFloorBytesPerSecond);
+    const qint64 inTransitMs = bodyBytes * 1000 / floorRate;
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, reply, timeOut);
+    connect(reply, &QNetworkReply::uploadProgress, idle, [idle] { idle->start(); });
+    connect(reply, &QNetworkReply::downloadProgress, idle, [idle, idleMs] { idle->start(idleMs); });
+    idle->start(int(qMin<qint64>(idleMs + inTransitMs, std::numeric_limits<int>::max())));
+    if (deadlineMs > 0)
+        QTimer::singleShot(deadlineMs, reply, timeOut);
+}
+
+bool UserModule::timedOut(const QNetworkReply* reply)
+{
+    return reply->property(TimedOutProperty).toBool();
+}
+
+// A failed transfer's error text: a time-out says so, rather than "Operation canceled".
+QString UserModule::transferErrorText(const QNetworkReply* reply)
+{
+    return timedOut(reply) ? QString::fromUtf8(TimeoutError) : reply->errorString();
+}
+
+bool UserModule::outlivedItsLogIn(const QNetworkReply* reply) const
+{
+    const QVariant logIn = reply->property(LogInProperty);
+    if (logIn.isValid())
+        return logIn.toULongLong() != m_logIn;
+    const QVariant signOuts = reply->property(SignOutsProperty);
+    return signOuts.isValid() && signOuts.toULongLong() != m_signOuts;
+}
+
+QNetworkReply* UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
 {
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Indented);
-    if (!send(m_networkManager, url, withToken, &bytes, s_accountTimeoutMs))
+    QNetworkReply* reply = send(m_networkManager, url, withToken, &bytes);
+    if (reply)
+        limitTransfer(reply, s_limits.accountIdleMs, bytes.size(), s_limits.accountDeadlineMs);
+    else
         QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
+    return reply;
 }
 
 // An authenticated GET on the shared manager (every GET of the web API carries the token).
 void UserModule::getJson(const QString& url)
 {
-    if (!send(m_networkManager, url, true, nullptr, s_accountTimeoutMs))
+    if (QNetworkReply* reply = send(m_networkManager, url, true, nullptr))
+        limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs);
+    else
         QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
 }
 
@@ -276,7 +345,8 @@ void UserModule::login(const QString& email, const QString& password)
     QJsonObject body = clientIdentity();
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
-    postJson(LOGIN_API_URL, body, false);
+    // Sent while no log-in (or another) holds, it belongs to none; a sign-out still ends it.
+    postJson(LOGIN_API_URL, body, false)->setProperty(SignOutsProperty, m_signOuts);
     emit start_qProgressSig();
 }
 
@@ -341,12 +411,13 @@ void UserModule::getWebPointLog(QString pageUrl)
     }
     // Each page has a manager of its own, released with its reply.
     auto* manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = send(*manager, pageUrl, true, nullptr, s_accountTimeoutMs);
+    QNetworkReply* reply = send(*manager, pageUrl, true, nullptr);
     if (!reply) {
         manager->deleteLater();
         QTimer::singleShot(0, this, [this] { emit getPointLogFailure(QLatin1String(UnsendableTokenError)); });
         return;
     }
+    limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
         handleGetPointLogResponse(reply);
         manager->deleteLater();
@@ -359,9 +430,19 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
 {
     emit end_qProgressSig();
 
+    if (outlivedItsLogIn(reply)) {
+        // Its result, or its error, is the previous account's; a translation's own handler
+        // still frees its page.
+        reply->deleteLater();
+        return;
+    }
+
     if (reply->error() != QNetworkReply::NoError) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 403) {
+        if (timedOut(reply)) {
+            // The status of a reply cut off in its body would read as a success.
+            emit net_errorFailure(QLatin1Char('\n') + QString::fromUtf8(TimeoutError));
+        } else if (status == 403) {
             qDebug() << "Request failed with 403 Forbidden error.";
             emit net_error403Failure(reply->errorString());
         } else {
@@ -394,10 +475,14 @@ void UserModule::handleLoginResponse(QNetworkReply* reply)
     const int code = obj.value(QLatin1String("code")).toInt(0);
     if (code != 0) {
         emit loginFailure(parseErrorMessageFromResponse(obj));
-    } else if (const QString token = parseTokenFromResponse(obj); !isSendableToken(token)) {
+    } else if (const QString token = parseTokenFromResponse(obj); token.isEmpty()) {
+        // Logged in with nothing to send, every request would be refused.
+        emit loginFailure(QString::fromUtf8(MissingTokenReply));
+    } else if (!isSendableToken(token)) {
         // Kept, it would go out with every later request and could add headers of its own.
         emit loginFailure(QString::fromUtf8(UnusableTokenReply));
     } else {
+        ++m_logIn;
         saveAuthToken(token);
         m_isLoggedIn = true;
         emit loginSuccess(token);
@@ -446,7 +531,9 @@ void UserModule::handleTokenRefreshResponse(QNetworkReply* reply)
     const QJsonObject obj = readBodyObject(reply);
     if (obj.value(QLatin1String("code")).toInt(0) != 0) {
         emit tokenRefreshFailure(parseErrorMessageFromResponse(obj));
-    } else if (const QString token = parseTokenFromResponse(obj); !isSendableToken(token)) {
+    } else if (const QString token = parseTokenFromResponse(obj); token.isEmpty()) {
+        emit tokenRefreshFailure(QString::fromUtf8(MissingTokenReply));
+    } else if (!isSendableToken(token)) {
         emit tokenRefreshFailure(QString::fromUtf8(UnusableTokenReply));
     } else {
         saveAuthToken(token);
@@ -471,8 +558,10 @@ void UserModule::handleGetPointResponse(QNetworkReply* reply)
 void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
 {
     reply->deleteLater();
+    if (outlivedItsLogIn(reply))
+        return;
     if (reply->error() != QNetworkReply::NoError) {
-        emit getPointLogFailure(reply->errorString());
+        emit getPointLogFailure(transferErrorText(reply));
         return;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
@@ -540,7 +629,7 @@ UserModule::TranslationId UserModule::toTranslation(const QString& format_type, 
         { QStringLiteral("source_text"), source_text },
     };
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Indented);
-    QNetworkReply* reply = send(m_networkManager, Translation_API_URL, true, &bytes, s_translationTimeoutMs);
+    QNetworkReply* reply = send(m_networkManager, Translation_API_URL, true, &bytes);
     if (!reply) {
         QTimer::singleShot(0, this, [this, id] {
             failUnsentRequest();
@@ -549,6 +638,8 @@ UserModule::TranslationId UserModule::toTranslation(const QString& format_type, 
         });
         return id;
     }
+    // No overall deadline: a large text may take the service long, and its reply is long too.
+    limitTransfer(reply, s_limits.translationIdleMs, bytes.size(), 0);
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] { handleTranslationResponse(reply, id); });
     return id;
 }
@@ -557,8 +648,13 @@ void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId i
 {
     qDebug() << "开始请求翻译。。。01";
     reply->deleteLater();
+    if (outlivedItsLogIn(reply)) {
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QString::fromUtf8(EndedLogInTranslation), {});
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
-        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("Error: ") + reply->errorString(), {});
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("Error: ") + transferErrorText(reply),
+                                 {});
         return;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());

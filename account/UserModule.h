@@ -25,6 +25,11 @@ enum Value : int {
 // Requests are asynchronous; several may be outstanding. Every reply of the shared
 // manager emits end_qProgressSig first; transport errors (HTTP error statuses included)
 // reach the windows only as net_errorFailure / net_error403Failure.
+//
+// A reply that comes back after the log-in it was sent under has ended (a sign-out, or
+// another log-in) is dropped: it emits only end_qProgressSig, and for a translation a
+// failure, so that its page is free again. A log-in reply is dropped after a sign-out;
+// the mailed code and the sign-up belong to no log-in and are never dropped.
 class UserModule : public QObject
 {
     Q_OBJECT
@@ -54,8 +59,10 @@ public:
     static QString decryptToken(const QString& stored, const QString& key);
 
     // True when the token can go out as a "Token" header value: it holds no control
-    // character (a line break would end the header and start another).
+    // character (a line break would end the header and start another) and is no longer
+    // than MaxTokenBytes (servers refuse larger headers, and it is kept in the settings).
     static bool isSendableToken(const QString& token);
+    static constexpr int MaxTokenBytes = 8 * 1024;
 
     static QString parseTokenFromResponse(const QJsonObject& response);
     static QString parseErrorMessageFromResponse(const QJsonObject& response);
@@ -89,11 +96,28 @@ public:
     // Opens the points shop page; with `requireLogin` and nobody logged in, asks to log in instead.
     void toBuyPoint(bool requireLogin);
 
-    // Inactivity time-outs of the requests, in milliseconds: a transfer that brings no byte
-    // for this long is aborted and fails as a transport error. The translation may take the
-    // service a long time; the account requests are short. Affects requests made afterwards.
+    // Time limits of the requests. A transfer that exceeds one is aborted and fails as a
+    // transport error whose text is "请求超时".
     static constexpr int DefaultAccountTimeoutMs = 30000;
+    static constexpr int DefaultAccountDeadlineMs = 60000;
     static constexpr int DefaultTranslationTimeoutMs = 120000;
+    static constexpr int DefaultUploadFloorBytesPerSecond = 16 * 1024;
+    struct TransferLimits
+    {
+        // Inactivity: no byte moving either way for this long. The translation may take the
+        // service a long time; the account requests (points history included) are short.
+        int accountIdleMs = DefaultAccountTimeoutMs;
+        int translationIdleMs = DefaultTranslationTimeoutMs;
+        // The whole exchange of an account request, however slowly its bytes keep coming.
+        int accountDeadlineMs = DefaultAccountDeadlineMs;
+        // The slowest reading of a request body that still counts as moving. Qt counts a body
+        // as sent once the system has buffered it (megabytes), so until the reply begins the
+        // inactivity limit is lengthened by the time the body takes at this rate.
+        int uploadFloorBytesPerSecond = DefaultUploadFloorBytesPerSecond;
+    };
+    // Affect requests made afterwards.
+    static void setTransferLimits(const TransferLimits& limits);
+    // The two inactivity limits alone, in milliseconds.
     static void setTransferTimeouts(int accountRequestMs, int translationMs);
 
     // Points the web API root, and every endpoint derived from it, at another address
@@ -151,10 +175,14 @@ private:
     void handleGetPointLogResponse(QNetworkReply* reply);
     void handleTranslationResponse(QNetworkReply* reply, TranslationId id);
 
-    QNetworkRequest jsonRequest(const QString& url, bool withToken, int timeoutMs) const;
-    QNetworkReply* send(QNetworkAccessManager& manager, const QString& url, bool withToken, const QByteArray* body,
-                        int timeoutMs);
-    void postJson(const QString& url, const QJsonObject& body, bool withToken);
+    QNetworkRequest jsonRequest(const QString& url, bool withToken) const;
+    QNetworkReply* send(QNetworkAccessManager& manager, const QString& url, bool withToken, const QByteArray* body);
+    static void limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs);
+    static bool timedOut(const QNetworkReply* reply);
+    static QString transferErrorText(const QNetworkReply* reply);
+    bool outlivedItsLogIn(const QNetworkReply* reply) const;
+    // Null when nothing was sent.
+    QNetworkReply* postJson(const QString& url, const QJsonObject& body, bool withToken);
     void getJson(const QString& url);
     void failUnsentRequest();
     bool refuseWithoutToken();
@@ -181,9 +209,14 @@ private:
     TranslationId m_nextTranslationId = 1;
     TranslationId m_currentTranslationId = 0;
 
+    // A reply belongs to the log-in it was sent under. m_logIn changes at every log-in and
+    // sign-out; m_signOuts at every sign-out, for log-in requests (made while no log-in, or
+    // another, holds).
+    quint64 m_logIn = 0;
+    quint64 m_signOuts = 0;
+
     static UserModule* m_instance;
-    static int s_accountTimeoutMs;
-    static int s_translationTimeoutMs;
+    static TransferLimits s_limits;
 };
 
 // Set by main before the main window is built; the account page reads it.

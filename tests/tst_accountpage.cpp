@@ -44,6 +44,7 @@ private slots:
     void userInfoFailureHidesItsMessageAndOffersLogIn();
     void userInfoShownBalanceRowHidden();
     void userInfoAskedOnFirstShowOnly();
+    void repliesAfterSignOutShowNothing();
     void firstReplyHidesSpinner();
     void englishTexts();
     void userInfoShownAsWritten();
@@ -359,11 +360,9 @@ void TstAccountPage::userInfoFailureHidesItsMessageAndOffersLogIn()
         logIn();
         m_server.answerWith(LocalApiServer::UserInfoPath, 200, R"({"code":42,"msg":"internal reason"})", "application/json", 1);
     } else if (state == "logged in without a token") {
-        logOut();
-        m_server.answerWith(LocalApiServer::LoginPath, 200, R"({"code":0})", "application/json", 1);
-        QSignalSpy loggedIn(m_module, &UserModule::loginSuccess);
-        m_module->login("someone@account.example", "secret");
-        QVERIFY(loggedIn.wait());
+        // No server reply leads here (a log-in without a token fails); an emptied token does.
+        logIn();
+        m_module->saveAuthToken(QString());
         QVERIFY(m_module->isLoggedIn());
     } else {
         logOut();
@@ -423,6 +422,30 @@ void TstAccountPage::userInfoAskedOnFirstShowOnly()
     showPage();
     QTest::qWait(100);
     QCOMPARE(userInfoRequests(), 1);
+}
+
+void TstAccountPage::repliesAfterSignOutShowNothing()
+{
+    logIn();
+    makePage();
+    ReplyGate replies(m_server, { LocalApiServer::UserInfoPath, LocalApiServer::PointPath });
+    showPage();
+    tabs()->setCurrentIndex(0);
+    QTRY_COMPARE(userInfoRequests(), 1);
+    QTRY_COMPARE(m_server.requestsTo(LocalApiServer::PointPath).size(), 1);
+
+    ModalDriver driver;
+    driver.accept(); // "注销成功"
+    loginButton()->click();
+    QVERIFY(driver.waitAllAnswered());
+    SignalRecorder rec(m_module);
+    replies.open();
+    QTRY_COMPARE(rec.count("end_qProgressSig"), 2);
+
+    QCOMPARE(child<QLabel>("name_label")->text(), QString());
+    QCOMPARE(child<QLabel>("email_label")->text(), QString());
+    QCOMPARE(child<QLabel>("point_num_label")->text(), QStringLiteral("未加载..."));
+    QVERIFY(m_page->findChild<QProgressIndicator*>()->isHidden());
 }
 
 void TstAccountPage::firstReplyHidesSpinner()

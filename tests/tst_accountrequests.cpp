@@ -112,31 +112,32 @@ private slots:
         QCOMPARE(m->readAuthToken(), token);
     }
 
-    void loginReplyWithoutTokenStillLogsIn()
+    void loginReplyWithoutTokenIsAFailedLogIn_data()
     {
-        m_server.answerWith(LocalApiServer::LoginPath, 200, R"({"code":0,"msg":"ok"})");
-        SignalRecorder rec(m);
-        m->login(Email, Password);
-        QVERIFY(rec.waitFor("UpdataDataSig"));
-        QCOMPARE(rec.first("loginSuccess").value(0).toString(), QString());
-        QVERIFY(m->isLoggedIn());
-
-        // With an empty token the authenticated requests are refused locally.
-        m_server.clearRequests();
-        rec.clear();
-        m->getWebPoint();
-        QCOMPARE(rec.names(), QByteArrayList({ "getUserInfoFailure" }));
-        QCOMPARE(m_server.requestCount(), 0);
+        QTest::addColumn<QByteArray>("canned"); // empty: an HTML page, read as an empty object
+        QTest::newRow("no token") << QByteArray(R"({"code":0,"msg":"ok"})");
+        QTest::newRow("empty token") << QByteArray(R"({"code":0,"msg":"ok","token":""})");
+        QTest::newRow("token null") << QByteArray(R"({"code":0,"token":null})");
+        QTest::newRow("token not a string") << QByteArray(R"({"code":0,"token":12345})");
+        QTest::newRow("not parsed") << QByteArray();
     }
 
-    void loginReplyNotParsedCountsAsSuccess()
+    // Logged in with nothing to send, every request would be refused, and the next start
+    // logged out.
+    void loginReplyWithoutTokenIsAFailedLogIn()
     {
-        m_server.misbehave(LocalApiServer::Misbehaviour::HtmlPage, LocalApiServer::LoginPath);
+        QFETCH(QByteArray, canned);
+        if (canned.isEmpty())
+            m_server.misbehave(LocalApiServer::Misbehaviour::HtmlPage, LocalApiServer::LoginPath);
+        else
+            m_server.answerWith(LocalApiServer::LoginPath, 200, canned);
         SignalRecorder rec(m);
         m->login(Email, Password);
         QVERIFY(rec.waitFor("UpdataDataSig"));
-        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginSuccess", "UpdataDataSig" }));
-        QVERIFY(m->isLoggedIn());
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginFailure", "UpdataDataSig" }));
+        QCOMPARE(rec.first("loginFailure").value(0).toString(), QStringLiteral("服务器没有回复令牌"));
+        QVERIFY(!m->isLoggedIn());
+        QCOMPARE(programSettings().value(TokenKey).toString(), QString());
     }
 
     // ---- authenticated requests without a token ----
@@ -474,15 +475,29 @@ private slots:
         QCOMPARE(m_server.requestsTo(LocalApiServer::PointPath).first().header("Token"), fresh.toUtf8());
     }
 
-    void tokenRefreshRefusedKeepsTheToken()
+    void tokenRefreshFailedKeepsTheToken_data()
     {
+        QTest::addColumn<QByteArray>("canned");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << QByteArray(R"({"code":12,"msg":"no"})") << "no";
+        QTest::newRow("no token") << QByteArray(R"({"code":0,"msg":"ok"})") << "服务器没有回复令牌";
+        QTest::newRow("empty token") << QByteArray(R"({"code":0,"token":""})") << "服务器没有回复令牌";
+    }
+
+    void tokenRefreshFailedKeepsTheToken()
+    {
+        QFETCH(QByteArray, canned);
+        QFETCH(QString, text);
         const QString old = useServerSession();
-        m_server.answerWith(LocalApiServer::TokenRefreshPath, 200, R"({"code":12,"msg":"no"})");
+        const QString stored = programSettings().value(TokenKey).toString();
+        m_server.answerWith(LocalApiServer::TokenRefreshPath, 200, canned);
         SignalRecorder rec(m);
         m->postTokenRefresh();
         QVERIFY(rec.waitFor("tokenRefreshFailure"));
-        QCOMPARE(rec.first("tokenRefreshFailure").value(0).toString(), QStringLiteral("no"));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "tokenRefreshFailure" }));
+        QCOMPARE(rec.first("tokenRefreshFailure").value(0).toString(), text);
         QCOMPARE(m->readAuthToken(), old);
+        QCOMPARE(programSettings().value(TokenKey).toString(), stored);
     }
 
     void refusedRepliesCarryTheServersMessage_data()

@@ -4,10 +4,13 @@
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
 #include "SignalRecorder.h"
+#include "SlowHttpServer.h"
 #include "UserModule.h"
+#include "UserModuleTesting.h"
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -279,6 +282,62 @@ private slots:
         QCOMPARE(r.data, QJsonObject());
         if (shared == "net_errorFailure")
             QVERIFY(rec.first(shared).value(0).toString().endsWith(r.message.mid(7)));
+    }
+
+    void slowlyReadRequestIsNotCutOff_data()
+    {
+        QTest::addColumn<int>("pauseMs");       // before the server reads the body
+        QTest::addColumn<int>("bytesPerSecond"); // then
+        QTest::addColumn<bool>("answers");
+        // The body is far longer than the inactivity limit takes at either pace, and no
+        // longer than the time it is allowed at the floor rate.
+        QTest::newRow("steady slow reading") << 0 << 128 * 1024 << true;
+        QTest::newRow("reading paused") << 1500 << 1024 * 1024 << true;
+        QTest::newRow("read, never answered") << 0 << 1024 * 1024 << false;
+    }
+
+    // Qt counts the body as sent once the system has buffered it; the server may still be
+    // reading it long after. Only a server that has had it all and stays silent times out.
+    void slowlyReadRequestIsNotCutOff()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(int, bytesPerSecond);
+        QFETCH(bool, answers);
+        SlowHttpServer slow;
+        QVERIFY(slow.start());
+        slow.setReading(pauseMs, bytesPerSecond);
+        slow.setAnswer(answers ? QByteArray(R"({"code":0,"msg":"ok","data":{"translated_text":{}}})") : QByteArray());
+        UserModule::setWebRootUrl(slow.rootUrl());
+        UserModule::TransferLimits limits;
+        limits.translationIdleMs = 400;
+        limits.uploadFloorBytesPerSecond = 64 * 1024;
+        quillcast_test::ScopedTransferLimits scoped(limits);
+
+        m->saveAuthToken(QStringLiteral("slow-token"));
+        const QJsonObject text = lines({ QString(256 * 1024, u'x') });
+        SignalRecorder rec(m);
+        QElapsedTimer clock;
+        clock.start();
+        m->toTranslation(QStringLiteral("mysrt"), QStringLiteral("zh"), QStringLiteral("en"), text);
+        const bool ended = rec.waitFor("translationCompleted", 1, 20000);
+        const qint64 elapsed = clock.elapsed();
+        UserModule::setWebRootUrl(m_server.rootUrl());
+        QVERIFY(ended);
+
+        const Result r = resultOf(rec.first("translationCompleted"));
+        const qint64 sent = QJsonDocument(QJsonObject { { "format_type", "mysrt" }, { "source_language", "zh" },
+                                                        { "target_language", "en" }, { "source_text", text } })
+                                .toJson(QJsonDocument::Indented)
+                                .size();
+        QCOMPARE(slow.bodyBytesRead(), sent);
+        if (answers) {
+            QVERIFY2(r.success, qPrintable(r.message));
+            QVERIFY2(elapsed > 3 * limits.translationIdleMs, qPrintable(QString::number(elapsed)));
+        } else {
+            QCOMPARE(r.status, int(TranslationStatus::Failed));
+            QCOMPARE(r.message, QStringLiteral("Error: 请求超时"));
+            QCOMPARE(rec.first("net_errorFailure").value(0).toString(), QStringLiteral("\n请求超时"));
+        }
     }
 
     void translationChangesNoModuleState()

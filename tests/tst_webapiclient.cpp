@@ -1,7 +1,9 @@
 #include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "QuillcastTestMain.h"
+#include "ReplyGate.h"
 #include "SignalRecorder.h"
+#include "SlowHttpServer.h"
 #include "UserModule.h"
 #include "UserModuleTesting.h"
 
@@ -14,10 +16,22 @@
 using quillcast_test::discardUserModule;
 using quillcast_test::programSettings;
 using quillcast_test::restartUserModule;
+using quillcast_test::ScopedTransferLimits;
 using quillcast_test::sendLaterRequest;
 
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
+
+// Tokens no server should send: each is refused as a whole.
+QList<QPair<const char*, QString>> unusableTokens()
+{
+    return {
+        { "control characters", QStringLiteral("abc\r\nX-Injected: yes\x01") },
+        { "one byte over 8 KiB", QString(UserModule::MaxTokenBytes + 1, u'a') },
+        { "8 KiB of UTF-8 in fewer characters", QString(UserModule::MaxTokenBytes / 3 + 1, u'令') },
+        { "a megabyte", QString(1024 * 1024, u'a') },
+    };
+}
 }
 
 class TestWebApiClient : public QObject
@@ -428,55 +442,78 @@ private slots:
         QCOMPARE(m_server.requestsTo(LocalApiServer::PointPath).size(), 2);
     }
 
-    void tokenThatWouldAddHeadersIsNeverSent()
+    void unusableTokenInAReplyIsRefused_data()
     {
-        const QString injecting = QStringLiteral("abc\r\nX-Injected: yes");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("usable");
+        for (const auto& [name, token] : unusableTokens())
+            QTest::newRow(name) << token << false;
+        QTest::newRow("exactly 8 KiB") << QString(UserModule::MaxTokenBytes, u'a') << true;
+    }
+
+    // Kept, a token with a line break would add headers to every later request; a huge one
+    // would fill the settings and be refused by every server (431) until a sign-out.
+    void unusableTokenInAReplyIsRefused()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, usable);
+        const QByteArray reply = QJsonDocument(QJsonObject { { "code", 0 }, { "token", token } }).toJson();
         UserModule* module = UserModule::instance();
         module->signOut();
 
         // A log-in reply carrying it is refused and nothing is stored.
-        m_server.answerWith(LocalApiServer::LoginPath, 200,
-                            QJsonDocument(QJsonObject { { "code", 0 }, { "token", injecting } }).toJson());
+        m_server.answerWith(LocalApiServer::LoginPath, 200, reply);
         SignalRecorder rec(module);
         module->login(QStringLiteral("a@b.example"), QStringLiteral("pw"));
         QVERIFY(rec.waitFor("UpdataDataSig"));
-        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginFailure", "UpdataDataSig" }));
-        QVERIFY(!rec.first("loginFailure").value(0).toString().isEmpty());
-        QVERIFY(!module->isLoggedIn());
-        QCOMPARE(programSettings().value(TokenKey).toString(), QString());
+        if (usable) {
+            QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginSuccess", "UpdataDataSig" }));
+            QCOMPARE(module->readAuthToken(), token);
+        } else {
+            QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginFailure", "UpdataDataSig" }));
+            QCOMPARE(rec.first("loginFailure").value(0).toString(), QStringLiteral("服务器回复的令牌无法使用"));
+            QVERIFY(!module->isLoggedIn());
+            QCOMPARE(programSettings().value(TokenKey).toString(), QString());
+        }
 
         // So is a token refresh carrying it; the old token stays.
         module->saveAuthToken(m_server.createUser(QStringLiteral("inject@quillcast.example"), QStringLiteral("pw")));
         const QString held = module->readAuthToken();
-        m_server.answerWith(LocalApiServer::TokenRefreshPath, 200,
-                            QJsonDocument(QJsonObject { { "code", 0 }, { "token", injecting } }).toJson());
+        m_server.answerWith(LocalApiServer::TokenRefreshPath, 200, reply);
         rec.clear();
         module->postTokenRefresh();
-        QVERIFY(rec.waitFor("tokenRefreshFailure"));
-        QCOMPARE(module->readAuthToken(), held);
-        QCOMPARE(rec.count("tokenRefreshSuccess"), 0);
+        QVERIFY(rec.waitFor(usable ? "tokenRefreshSuccess" : "tokenRefreshFailure"));
+        QCOMPARE(module->readAuthToken(), usable ? token : held);
+        if (!usable)
+            QCOMPARE(rec.first("tokenRefreshFailure").value(0).toString(), QStringLiteral("服务器回复的令牌无法使用"));
     }
 
-    void restoredTokenWithControlCharactersIsNeverSent_data()
+    void restoredUnusableTokenIsNeverSent_data()
     {
         QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("token");
         QTest::addColumn<QByteArrayList>("expected");
         const QByteArrayList shared { "start_qProgressSig", "end_qProgressSig", "net_errorFailure" };
-        QTest::newRow("user information") << "user information" << shared;
-        QTest::newRow("token refresh") << "token refresh" << shared;
-        QTest::newRow("points") << "points" << shared;
-        QTest::newRow("points history") << "points history" << QByteArrayList { "getPointLogFailure" };
-        QTest::newRow("translation") << "translation"
-                                     << QByteArrayList { "end_qProgressSig", "net_errorFailure", "translationCompleted" };
+        const QList<QPair<QString, QByteArrayList>> requests {
+            { "user information", shared },
+            { "token refresh", shared },
+            { "points", shared },
+            { "points history", { "getPointLogFailure" } },
+            { "translation", { "end_qProgressSig", "net_errorFailure", "translationCompleted" } },
+        };
+        for (const auto& [name, token] : unusableTokens())
+            for (const auto& [request, expected] : requests)
+                QTest::addRow("%s, %s", name, qPrintable(request)) << request << token << expected;
     }
 
     // A stored value damaged or written under another identity may decode to anything; such a
     // token keeps the module logged in, and each request fails as a rejected one would.
-    void restoredTokenWithControlCharactersIsNeverSent()
+    void restoredUnusableTokenIsNeverSent()
     {
         QFETCH(QString, request);
+        QFETCH(QString, token);
         QFETCH(QByteArrayList, expected);
-        UserModule::instance()->saveAuthToken(QStringLiteral("abc\r\nX-Injected: yes\x01"));
+        UserModule::instance()->saveAuthToken(token);
         UserModule* module = restartUserModule();
         QVERIFY(module->isLoggedIn());
 
@@ -496,21 +533,26 @@ private slots:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QByteArray>("outcome");
-        QTest::newRow("login") << "login" << QByteArray("net_errorFailure");
-        QTest::newRow("points history") << "points history" << QByteArray("getPointLogFailure");
-        QTest::newRow("translation") << "translation" << QByteArray("translationCompleted");
+        QTest::addColumn<QString>("text"); // the error text the outcome carries
+        QTest::newRow("login") << "login" << QByteArray("net_errorFailure") << "\n请求超时";
+        QTest::newRow("points history") << "points history" << QByteArray("getPointLogFailure") << "请求超时";
+        QTest::newRow("translation") << "translation" << QByteArray("translationCompleted") << "Error: 请求超时";
     }
 
     // A server that takes the request and never answers: the transfer ends once nothing has
-    // arrived for the time-out, as a failed transfer.
+    // arrived for the time-out, as a failed transfer that says it timed out.
     void stalledTransfersEnd()
     {
         QFETCH(QString, request);
         QFETCH(QByteArray, outcome);
+        QFETCH(QString, text);
         UserModule* module = UserModule::instance();
         module->saveAuthToken(m_server.createUser(QStringLiteral("stall@quillcast.example"), QStringLiteral("pw")));
         m_server.misbehave(LocalApiServer::Misbehaviour::NeverAnswer);
-        UserModule::setTransferTimeouts(300, 600);
+        UserModule::TransferLimits limits;
+        limits.accountIdleMs = 300;
+        limits.translationIdleMs = 600;
+        ScopedTransferLimits scoped(limits);
 
         SignalRecorder rec(module);
         QElapsedTimer clock;
@@ -518,18 +560,171 @@ private slots:
         send(module, request, QStringLiteral("stall@quillcast.example"));
         const bool ended = rec.waitFor(outcome, 1, 5000);
         const qint64 elapsed = clock.elapsed();
-        UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, UserModule::DefaultTranslationTimeoutMs);
         m_server.behave();
         QVERIFY2(ended, rec.names().join(' ').constData());
         // Each kind waits for its own time-out, not the other's.
         QVERIFY2(elapsed >= (request == "translation" ? 550 : 250), qPrintable(QString::number(elapsed)));
+        const QVariantList args = rec.first(outcome);
         if (request == "translation") {
             QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "net_errorFailure", "translationCompleted" }));
-            QCOMPARE(rec.first(outcome).value(1).toInt(), int(TranslationStatus::Failed));
-        } else if (request == "login") {
-            QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "net_errorFailure" }));
-            QVERIFY(rec.first(outcome).value(0).toString().startsWith(QLatin1String("\nstatusCode:0\n")));
+            QCOMPARE(args.value(1).toInt(), int(TranslationStatus::Failed));
+            QCOMPARE(args.value(2).toString(), text);
+            QCOMPARE(rec.first("net_errorFailure").value(0).toString(), QStringLiteral("\n请求超时"));
+        } else {
+            if (request == "login")
+                QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "net_errorFailure" }));
+            QCOMPARE(args.value(0).toString(), text);
         }
+    }
+
+    void tricklingRepliesEndAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("trickle");
+        QTest::addColumn<QByteArray>("outcome");
+        QTest::addColumn<QString>("text");
+        const int body = int(SlowHttpServer::Trickle::Body);
+        const int whole = int(SlowHttpServer::Trickle::Whole);
+        QTest::newRow("login, body") << "login" << body << QByteArray("net_errorFailure") << "\n请求超时";
+        QTest::newRow("user information, body") << "user information" << body << QByteArray("net_errorFailure")
+                                                << "\n请求超时";
+        QTest::newRow("points history, body") << "points history" << body << QByteArray("getPointLogFailure")
+                                              << "请求超时";
+        QTest::newRow("points, headers and body") << "points" << whole << QByteArray("net_errorFailure") << "\n请求超时";
+    }
+
+    // A server that answers a byte at a time: once the headers are in, every byte restarts
+    // the inactivity limit, and the account requests end at their deadline all the same.
+    void tricklingRepliesEndAtTheDeadline()
+    {
+        QFETCH(QString, request);
+        QFETCH(int, trickle);
+        QFETCH(QByteArray, outcome);
+        QFETCH(QString, text);
+        SlowHttpServer trickling;
+        QVERIFY(trickling.start());
+        // Long enough to take half a minute at this pace.
+        trickling.setAnswer(R"({"code":0,"msg":")" + QByteArray(300, 'x') + R"(","token":"t","data":{}})");
+        trickling.setTrickle(SlowHttpServer::Trickle(trickle), 100);
+        UserModule::setWebRootUrl(trickling.rootUrl());
+        UserModule::TransferLimits limits;
+        limits.accountIdleMs = 600;
+        limits.accountDeadlineMs = 1500;
+        ScopedTransferLimits scoped(limits);
+
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        if (request != "login")
+            module->saveAuthToken(QStringLiteral("trickle-token"));
+        SignalRecorder rec(module);
+        send(module, request, QStringLiteral("trickle@quillcast.example"));
+        const bool ended = rec.waitFor(outcome, 1, 8000);
+        UserModule::setWebRootUrl(m_server.rootUrl());
+        QVERIFY2(ended, rec.names().join(' ').constData());
+        QCOMPARE(rec.first(outcome).value(0).toString(), text);
+        QCOMPARE(trickling.requestsRead(), 1);
+        for (const char* name : { "loginSuccess", "getUserInfoSuccess", "getPointSuccess", "getPointLogSuccess" })
+            QCOMPARE(rec.count(name), 0);
+    }
+
+    // ---- replies that outlive their log-in ----
+
+    void repliesOfAnEndedLogInAreDropped_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<bool>("logInAsAnother");
+        QTest::newRow("sign-out") << true << false;
+        QTest::newRow("sign-out, then another account") << true << true;
+        QTest::newRow("another account without sign-out") << false << true;
+    }
+
+    // A's replies are held at the server while A's session ends; when they come, none of
+    // A's name, balance, history, new token or translation reaches anyone.
+    void repliesOfAnEndedLogInAreDropped()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(bool, logInAsAnother);
+        const QString a = QStringLiteral("previous@quillcast.example");
+        const QString b = QStringLiteral("next@quillcast.example");
+        m_server.createUser(a, QStringLiteral("pw"), QStringLiteral("previous"), 70);
+        m_server.addPointLog(a, QStringLiteral("previous's entry"), 5);
+        m_server.createUser(b, QStringLiteral("pw"), QStringLiteral("next"), 3);
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        SignalRecorder login(module);
+        module->login(a, QStringLiteral("pw"));
+        QVERIFY(login.waitFor("loginSuccess"));
+
+        const QList<QString> requests { "user information", "points", "points history", "token refresh", "translation" };
+        const auto historyManagers = [module] {
+            return module->findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly).size();
+        };
+        const auto managersBefore = historyManagers();
+        {
+            ReplyGate gate(m_server, { LocalApiServer::UserInfoPath, LocalApiServer::PointPath, LocalApiServer::PointLogPath,
+                                       LocalApiServer::TokenRefreshPath, LocalApiServer::TranslationPath });
+            const int before = m_server.requestCount();
+            for (const QString& request : requests)
+                send(module, request);
+            QTRY_COMPARE(m_server.requestCount(), before + int(requests.size()));
+
+            if (signOut)
+                module->signOut();
+            if (logInAsAnother) {
+                login.clear();
+                module->login(b, QStringLiteral("pw"));
+                QVERIFY(login.waitFor("loginSuccess"));
+            }
+            module->m_pointBalance = -7;
+        }
+        const QString tokenAfter = module->readAuthToken();
+        const QString storedAfter = programSettings().value(TokenKey).toString();
+
+        SignalRecorder rec(module);
+        QVERIFY(rec.waitFor("translationCompleted"));
+        // Each shared reply still ends its busy state; the history's manager goes with its reply.
+        QTRY_COMPARE(rec.count("end_qProgressSig"), 4);
+        QTRY_COMPARE(historyManagers(), managersBefore);
+        QVERIFY(sendLaterRequest(module, m_server));
+        QCOMPARE(rec.names().mid(0, 5).count("end_qProgressSig"), 4);
+        QCOMPARE(rec.names().mid(5), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getRegisterCodeSuccess" }));
+
+        const QVariantList translation = rec.first("translationCompleted");
+        QCOMPARE(translation.value(0).toBool(), false);
+        QCOMPARE(translation.value(1).toInt(), int(TranslationStatus::Failed));
+        QCOMPARE(translation.value(2).toString(), QStringLiteral("账号已退出或切换,本次翻译结果已丢弃"));
+        QCOMPARE(translation.value(3).toJsonObject(), QJsonObject());
+        QCOMPARE(module->m_pointBalance, -7);
+        QCOMPARE(module->readAuthToken(), tokenAfter);
+        QCOMPARE(programSettings().value(TokenKey).toString(), storedAfter);
+        QCOMPARE(module->isLoggedIn(), logInAsAnother);
+        if (logInAsAnother)
+            QVERIFY(m_server.isValidToken(tokenAfter));
+        else
+            QCOMPARE(storedAfter, QString());
+    }
+
+    // A log-in answered after a sign-out logs nobody in; one answered after another log-in
+    // is the user's latest word and holds.
+    void logInReplyAfterASignOutIsDropped()
+    {
+        const QString email = QStringLiteral("late-login@quillcast.example");
+        m_server.createUser(email, QStringLiteral("pw"));
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        {
+            ReplyGate gate(m_server, LocalApiServer::LoginPath);
+            module->login(email, QStringLiteral("pw"));
+            QTRY_COMPARE(m_server.requestsTo(LocalApiServer::LoginPath).size(), 1);
+            module->signOut();
+        }
+        SignalRecorder rec(module);
+        QVERIFY(rec.waitFor("end_qProgressSig"));
+        QVERIFY(sendLaterRequest(module, m_server));
+        QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "start_qProgressSig", "end_qProgressSig",
+                                               "getRegisterCodeSuccess" }));
+        QVERIFY(!module->isLoggedIn());
+        QCOMPARE(programSettings().value(TokenKey).toString(), QString());
     }
 };
 

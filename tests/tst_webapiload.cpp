@@ -260,22 +260,16 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     });
     topUp.start(5);
 
-    // A log-in reply without a token (an HTML page, a truncated body) leaves the module
-    // logged in with nothing to send, and authenticated requests are then refused before
-    // they go out. The user logs in again, as a user would.
-    bool refusedForNoToken = false;
+    // A log-in or token-refresh reply without a token (an HTML page, a truncated body) is a
+    // failure: the session goes on, and no request is ever refused for want of a token.
+    int refusedForNoToken = 0;
     connect(m_module, &UserModule::getUserInfoFailure, this, [&refusedForNoToken](const QString& message) {
-        refusedForNoToken = refusedForNoToken || message == QLatin1String(" ");
+        refusedForNoToken += message == QLatin1String(" ");
     });
 
     QRandomGenerator random(22);
     int sent[KindCount] = {};
     for (int i = 0; i < 1000; ++i) {
-        if (refusedForNoToken) {
-            refusedForNoToken = false;
-            m_server.misbehave(LocalApiServer::Misbehaviour::None, LocalApiServer::LoginPath);
-            send(random, LogIn);
-        }
         const Kind kind = Kind(random.bounded(int(KindCount)));
         setFault(random, kind);
         send(random, kind);
@@ -299,6 +293,9 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     for (int kind = 0; kind < KindCount; ++kind)
         QVERIFY2(sent[kind] > 40, "every kind of request was sent");
     QVERIFY(m_server.requestCount() > 600); // most went out: page clicks while waiting do not
+    QCOMPARE(refusedForNoToken, 0);
+    QVERIFY(m_module->isLoggedIn());
+    QVERIFY(m_server.isValidToken(m_module->readAuthToken()));
     m_window = nullptr;
 }
 

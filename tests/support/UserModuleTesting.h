@@ -23,6 +23,17 @@ inline UserModule* restartUserModule()
     return UserModule::instance();
 }
 
+// Sets the web API client's time limits for one test and puts the defaults back when it
+// ends, however it ends.
+class ScopedTransferLimits
+{
+public:
+    explicit ScopedTransferLimits(const UserModule::TransferLimits& limits) { UserModule::setTransferLimits(limits); }
+    ~ScopedTransferLimits() { UserModule::setTransferLimits(UserModule::TransferLimits {}); }
+    ScopedTransferLimits(const ScopedTransferLimits&) = delete;
+    ScopedTransferLimits& operator=(const ScopedTransferLimits&) = delete;
+};
+
 inline QSettings programSettings()
 {
     return QSettings(ORGANIZATION_Name, APPLICATION_Name);
