@@ -121,20 +121,21 @@ std::vector<SubtitleItem> Scanner::run(SrtParser::ReadReport& report)
         qint64 start = 0;
         qint64 end = 0;
         if (!startsCue(pos, numberEnd, &start, &end)) {
-            if (isBlankLine(pos))
-                inStray = false;
-            else if (!inStray)
-                strayStarts.push_back(pos), inStray = true;
+            const bool blank = isBlankLine(pos);
+            if (!blank && !inStray)
+                strayStarts.push_back(pos);
+            inStray = !blank;
             pos = qMin(numberEnd + 1, m_size);
             continue;
         }
         inStray = false;
         const qint64 number = readNumber(pos, numberEnd);
+        const qsizetype timeStart = numberEnd + 1;
 
         // The text runs to the first blank line, the next cue's number line or the end of
         // the file (without its final line feed). A blank line right after the time line
         // is an empty text.
-        const qsizetype textStart = nextLine(numberEnd + 1 + 29);
+        const qsizetype textStart = nextLine(timeStart + 29);
         qsizetype textEnd = textStart;
         qsizetype next = textStart;
         for (qsizetype line = textStart; line < m_size;) {
@@ -143,8 +144,8 @@ std::vector<SubtitleItem> Scanner::run(SrtParser::ReadReport& report)
                 break;
             }
             const qsizetype end = lineEnd(line);
-            qint64 unused;
-            if (startsCue(line, end, &unused, &unused))
+            qint64 ignored;
+            if (startsCue(line, end, &ignored, &ignored))
                 break; // the blank line before the next cue is missing
             textEnd = end;
             line = next = qMin(end + 1, m_size);
@@ -192,8 +193,8 @@ void normaliseLineEnds(QString& text)
             data[out++] = u'\n';
             in = run + 1;
         } else {
-            while (in < run)
-                data[out++] = u'\n', ++in;
+            for (; in < run; ++in)
+                data[out++] = u'\n';
         }
     }
     text.truncate(out);
@@ -224,9 +225,9 @@ std::optional<QStringConverter::Encoding> utf16ByZeroBytes(const QByteArray& byt
     for (qsizetype i = 0; i < bytes.size(); ++i)
         zeros[i % 2] += bytes[i] == 0;
     const qsizetype units = bytes.size() / 2;
-    for (int upper : { 0, 1 }) {
-        if (zeros[upper] * 4 >= units && zeros[1 - upper] * 4 <= zeros[upper])
-            return upper ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    for (int upperBytes : { 0, 1 }) {
+        if (zeros[upperBytes] * 4 >= units && zeros[1 - upperBytes] * 4 <= zeros[upperBytes])
+            return upperBytes == 1 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
     }
     return std::nullopt;
 }
