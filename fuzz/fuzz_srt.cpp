@@ -1,6 +1,6 @@
 // The SRT reader on any file, then the SRT page's road: the cues become document lines,
 // the document is exported in every layout, and the source-only export reads back as
-// the same cues.
+// the same cues, with nothing skipped.
 #include "FuzzSupport.h"
 #include "My_video_subORC.h"
 #include "SrtParser.h"
@@ -14,12 +14,24 @@ namespace {
 // The latest time the writer can write as it is (99:59:59,999); later ones are clamped.
 constexpr qint64 LatestWritableMs = 99LL * 3600000 + 59 * 60000 + 59 * 1000 + 999;
 
-std::vector<SRT::SubtitleItem> parse(const QString& path)
+std::vector<SRT::SubtitleItem> parse(const QString& path, SRT::SrtParser::ReadReport* report)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         fuzz::fail("cannot open the input file");
-    return SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"));
+    return SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), report);
+}
+
+// A line of nothing but white space ends a cue, so no cue text but the empty one holds one.
+bool holdsBlankLine(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -29,7 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static fuzz::InputFile input(QStringLiteral("input.srt"));
     static fuzz::InputFile exported(QStringLiteral("exported.srt"));
 
-    const std::vector<SRT::SubtitleItem> cues = parse(input.write(data, size));
+    SRT::SrtParser::ReadReport report;
+    const std::vector<SRT::SubtitleItem> cues = parse(input.write(data, size), &report);
+    if (report.notUtf8 && (!cues.empty() || !report.strayLines.empty() || !report.overlappingNumbers.empty()))
+        fuzz::fail("a refused file gives cues or skips");
+    if (!std::is_sorted(report.strayLines.begin(), report.strayLines.end())
+        || std::adjacent_find(report.strayLines.begin(), report.strayLines.end()) != report.strayLines.end()
+        || (!report.strayLines.empty() && report.strayLines.front() < 1))
+        fuzz::fail("the skipped lines are not distinct line numbers in file order");
 
     qint64 lastEnd = 0;
     bool writable = true;
@@ -38,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::fail("a kept cue starts before the end of the cue kept before it");
         if (cue.startTime < 0 || cue.endTime < 0 || cue.index < 0)
             fuzz::fail("a negative time or number");
-        if (cue.text.contains(QLatin1String("\n\n")))
+        if (holdsBlankLine(cue.text))
             fuzz::fail("a cue text holds a blank line");
+        if (cue.text.contains(u'\r'))
+            fuzz::fail("a cue text holds a carriage return");
         lastEnd = cue.endTime;
         writable = writable && cue.endTime <= LatestWritableMs && cue.startTime <= LatestWritableMs;
     }
@@ -65,8 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!writable)
         return 0;
     const QByteArray bytes = sourceOnly.toUtf8();
+    SRT::SrtParser::ReadReport reread;
     const std::vector<SRT::SubtitleItem> again =
-        parse(exported.write(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+        parse(exported.write(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), &reread);
+    if (reread.notUtf8 || !reread.strayLines.empty() || !reread.overlappingNumbers.empty())
+        fuzz::fail("the export reads back with something skipped");
     if (again.size() != cues.size())
         fuzz::fail("the export reads back with another number of cues");
     for (size_t i = 0; i < cues.size(); ++i) {

@@ -57,8 +57,16 @@ void CaptionEditVC::add_srtFile_toObj()
     }
     ui->name_label->setText(QFileInfo(path).baseName());
 
-    std::vector<qint64> skipped;
-    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &skipped);
+    SRT::SrtParser::ReadReport report;
+    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &report);
+    if (report.notUtf8) {
+        // Read as UTF-8, such a file would come in as replacement characters, and an
+        // export would write them out in place of the text.
+        QMessageBox::warning(this, QStringLiteral("错误"),
+                             QStringLiteral("该文件不是 UTF-8 编码，未导入。请先将它另存为 UTF-8 编码的文件，再导入。"),
+                             QMessageBox::Ok);
+        return;
+    }
     if (cues.empty()) {
         QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("没有字幕内容"), QMessageBox::Ok);
         return;
@@ -70,22 +78,37 @@ void CaptionEditVC::add_srtFile_toObj()
         m_document->subItems.append(My_video_subItem(cue.startTime, cue.endTime, cue.text));
     ui->srt_widget->reloadData(true);
     setLanguageComboBox();
-    if (!skipped.empty())
-        warnOfSkippedCues(skipped);
+    warnOfSkippedText(report);
 }
 
-void CaptionEditVC::warnOfSkippedCues(const std::vector<qint64>& numbers)
+namespace {
+
+// "a, b, c": the first few are enough to find the places in the file.
+QString firstOf(const std::vector<qint64>& numbers)
 {
-    // Cues the reader dropped for overlapping the one before: the user must know that the
-    // imported lines are not the whole file. The first few numbers are enough to find them.
     constexpr size_t shown = 10;
     QStringList listed;
     for (size_t i = 0; i < numbers.size() && i < shown; ++i)
         listed << QString::number(numbers[i]);
-    QString text = QStringLiteral("已跳过 %1 条与前一条重叠的字幕，编号：%2").arg(numbers.size()).arg(listed.join(QStringLiteral(", ")));
-    if (numbers.size() > shown)
-        text += QStringLiteral(" …");
-    QMessageBox::warning(this, QStringLiteral("警告"), text, QMessageBox::Ok);
+    return listed.join(QStringLiteral(", ")) + (numbers.size() > shown ? QStringLiteral(" …") : QString());
+}
+
+} // namespace
+
+void CaptionEditVC::warnOfSkippedText(const SRT::SrtParser::ReadReport& report)
+{
+    // The user must know that the imported lines are not the whole file.
+    QStringList told;
+    if (!report.overlappingNumbers.empty())
+        told << QStringLiteral("已跳过 %1 条与前一条重叠的字幕，编号：%2")
+                    .arg(report.overlappingNumbers.size())
+                    .arg(firstOf(report.overlappingNumbers));
+    if (!report.strayLines.empty())
+        told << QStringLiteral("已跳过 %1 处不是字幕的文字，行号：%2")
+                    .arg(report.strayLines.size())
+                    .arg(firstOf(report.strayLines));
+    if (!told.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("警告"), told.join(u'\n'), QMessageBox::Ok);
 }
 
 void CaptionEditVC::saveSRTFile()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "My_video_subORC.h"
+#include "SrtParser.h"
 
 #include <QJsonObject>
 #include <QWidget>
-
-#include <vector>
 
 class QProgressIndicator;
 class TranslationPageController;
@@ -44,7 +43,7 @@ signals:
     void returnToList();
 
 private:
-    void warnOfSkippedCues(const std::vector<qint64>& numbers);
+    void warnOfSkippedText(const SRT::SrtParser::ReadReport& report);
 
     My_video_subORC m_ownDocument;
     My_video_subORC* m_document = &m_ownDocument;

@@ -5,7 +5,9 @@
 #include <QStringDecoder>
 #include <QStringView>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace SRT {
 namespace {
@@ -21,8 +23,8 @@ public:
     {
     }
 
-    // The kept cues; the numbers of the dropped ones go to `skipped`.
-    std::vector<SubtitleItem> run(std::vector<qint64>& skipped);
+    // The kept cues; what was left out goes to `report`.
+    std::vector<SubtitleItem> run(SrtParser::ReadReport& report);
 
 private:
     bool isDigit(qsizetype i) const { return m_data[i] >= u'0' && m_data[i] <= u'9'; }
@@ -38,21 +40,28 @@ private:
         const qsizetype end = m_text.indexOf(u'\n', from);
         return end < 0 ? m_size : end;
     }
-    // The line from `from` holds nothing but spaces and tabs: users and players see a
-    // blank line, so it ends a cue like an empty one.
+    // The line from `from` holds nothing but white space (a no-break or ideographic space
+    // as much as a tab): users and players see a blank line, so it ends a cue like an empty one.
     bool isBlankLine(qsizetype from) const
     {
         for (qsizetype i = from; i < m_size && m_data[i] != u'\n'; ++i) {
-            if (m_data[i] != u' ' && m_data[i] != u'\t')
+            if (!QChar::isSpace(m_data[i]))
                 return false;
         }
         return true;
     }
     // Where the line after the one at `from` starts (the end of the text after the last line).
     qsizetype nextLine(qsizetype from) const { return qMin(lineEnd(from) + 1, m_size); }
+    // The line [from, end) is a number line, that is, it holds a digit, and a time line follows it.
+    bool startsCue(qsizetype from, qsizetype end, qint64* start, qint64* finish) const
+    {
+        if (end == m_size || !readTimeLine(end + 1, start, finish))
+            return false;
+        return std::any_of(m_data + from, m_data + end, [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    }
     bool readTime(qsizetype at, qint64* ms) const;
     bool readTimeLine(qsizetype at, qint64* start, qint64* end) const;
-    bool readNumber(qsizetype from, qsizetype to, qint64* number) const;
+    qint64 readNumber(qsizetype from, qsizetype to) const;
 
     QStringView m_text;
     const char16_t* m_data;
@@ -81,14 +90,13 @@ bool Scanner::readTimeLine(qsizetype at, qint64* start, qint64* end) const
     return readTime(at, start) && QStringView(m_data + at + 12, 5) == u" --> " && readTime(at + 17, end);
 }
 
-// The first run of digits in [from, to), read as a signed 64-bit number (0 when it is too long).
-bool Scanner::readNumber(qsizetype from, qsizetype to, qint64* number) const
+// The first run of digits in [from, to), which holds one, read as a signed 64-bit number
+// (0 when it is too long).
+qint64 Scanner::readNumber(qsizetype from, qsizetype to) const
 {
     qsizetype i = from;
-    while (i < to && !isDigit(i))
+    while (!isDigit(i))
         ++i;
-    if (i == to)
-        return false;
     qint64 value = 0;
     bool overflow = false;
     for (; i < to && isDigit(i); ++i) {
@@ -98,75 +106,149 @@ bool Scanner::readNumber(qsizetype from, qsizetype to, qint64* number) const
         else
             value = value * 10 + digit;
     }
-    *number = overflow ? 0 : value;
-    return true;
+    return overflow ? 0 : value;
 }
 
-std::vector<SubtitleItem> Scanner::run(std::vector<qint64>& skipped)
+std::vector<SubtitleItem> Scanner::run(SrtParser::ReadReport& report)
 {
     std::vector<SubtitleItem> cues;
+    std::vector<qsizetype> strayStarts; // where each run of skipped text begins
+    bool inStray = false;               // the line before was skipped text
     qint64 lastEnd = 0; // end of the last cue kept; a dropped cue never takes its place
     qsizetype pos = 0;  // always at the start of a line
     while (pos < m_size) {
-        // Find a number line: a line with a digit, directly followed by a time line.
         const qsizetype numberEnd = lineEnd(pos);
-        if (numberEnd == m_size)
-            break;
-        const qsizetype timeStart = numberEnd + 1;
-        qint64 number = 0;
         qint64 start = 0;
         qint64 end = 0;
-        if (!readTimeLine(timeStart, &start, &end) || !readNumber(pos, numberEnd, &number)) {
-            pos = timeStart;
+        if (!startsCue(pos, numberEnd, &start, &end)) {
+            const bool blank = isBlankLine(pos);
+            if (!blank && !inStray)
+                strayStarts.push_back(pos);
+            inStray = !blank;
+            pos = qMin(numberEnd + 1, m_size);
             continue;
         }
+        inStray = false;
+        const qint64 number = readNumber(pos, numberEnd);
+        const qsizetype timeStart = numberEnd + 1;
 
-        // The text runs to the first blank line, or to the end of the file (without
-        // its final line feed). A blank line right after the time line is an empty text.
+        // The text runs to the first blank line, the next cue's number line or the end of
+        // the file (without its final line feed). A blank line right after the time line
+        // is an empty text.
         const qsizetype textStart = nextLine(timeStart + 29);
         qsizetype textEnd = textStart;
         qsizetype next = textStart;
-        if (textStart < m_size && isBlankLine(textStart)) {
-            next = nextLine(textStart);
-        } else {
-            for (qsizetype line = textStart;;) {
-                textEnd = lineEnd(line);
-                line = nextLine(textEnd);
-                if (line == m_size || isBlankLine(line)) {
-                    next = nextLine(line);
-                    break;
-                }
+        for (qsizetype line = textStart; line < m_size;) {
+            if (isBlankLine(line)) {
+                next = nextLine(line);
+                break;
             }
+            const qsizetype end = lineEnd(line);
+            qint64 ignored;
+            if (startsCue(line, end, &ignored, &ignored))
+                break; // the blank line before the next cue is missing
+            textEnd = end;
+            line = next = qMin(end + 1, m_size);
         }
         pos = next;
 
         if (start < lastEnd) {
             qDebug().nospace() << "跳过无效的字幕条目，部分编号：" << number;
-            skipped.push_back(number);
+            report.overlappingNumbers.push_back(number);
             continue;
         }
         lastEnd = end;
         cues.push_back({ number, start, end, m_text.sliced(textStart, textEnd - textStart).toString() });
     }
+
+    // Line numbers only for what was skipped, counted once over the text.
+    qint64 line = 1;
+    qsizetype counted = 0;
+    for (qsizetype at : strayStarts) {
+        line += m_text.sliced(counted, at - counted).count(u'\n');
+        counted = at;
+        report.strayLines.push_back(line);
+    }
     return cues;
 }
 
-// The file's text: UTF-8 unless a byte-order mark names another Unicode encoding; the mark
-// itself is not part of the text. Carriage returns are dropped after decoding, so that CR LF
-// reads as LF (and a stray CR goes, as it always did when files were read in text mode).
-QString decode(const QByteArray& bytes)
+// CR LF, and any CRs before a LF (as in files converted twice), is one line end; a CR on
+// its own is one too, as in old Mac files.
+void normaliseLineEnds(QString& text)
 {
-    const QStringConverter::Encoding encoding =
-        QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8);
-    QStringDecoder decoder(encoding);
+    qsizetype out = text.indexOf(u'\r');
+    if (out < 0)
+        return;
+    char16_t* data = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype in = out; in < size;) {
+        if (data[in] != u'\r') {
+            data[out++] = data[in++];
+            continue;
+        }
+        qsizetype run = in;
+        while (run < size && data[run] == u'\r')
+            ++run;
+        if (run < size && data[run] == u'\n') {
+            data[out++] = u'\n';
+            in = run + 1;
+        } else {
+            for (; in < run; ++in)
+                data[out++] = u'\n';
+        }
+    }
+    text.truncate(out);
+}
+
+std::optional<QString> decodeAs(QStringConverter::Encoding encoding, const QByteArray& bytes)
+{
+    // Stateless, so that a sequence cut short at the end counts as an error too.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    text.remove(u'\r');
+    // A zero character is no text either: it is what UTF-16 looks like read as UTF-8. The
+    // UTF-16 decoder lets a lone surrogate through, which an export would write as a
+    // replacement character.
+    if (decoder.hasError() || text.contains(QChar(0))
+        || (encoding != QStringConverter::Utf8 && !text.isValidUtf16()))
+        return std::nullopt;
+    normaliseLineEnds(text);
     return text;
+}
+
+// UTF-16 without a byte-order mark, told by its ASCII characters, whose upper byte is zero:
+// many zero bytes at odd offsets (little-endian) or even ones (big-endian), few at the others.
+std::optional<QStringConverter::Encoding> utf16ByZeroBytes(const QByteArray& bytes)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype zeros[2] = { 0, 0 };
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        zeros[i % 2] += bytes[i] == 0;
+    const qsizetype units = bytes.size() / 2;
+    for (int upperBytes : { 0, 1 }) {
+        if (zeros[upperBytes] * 4 >= units && zeros[1 - upperBytes] * 4 <= zeros[upperBytes])
+            return upperBytes == 1 ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    }
+    return std::nullopt;
+}
+
+// The file's text: UTF-8 unless a byte-order mark names another Unicode encoding (the mark
+// is not part of the text), or UTF-16 told by its zero bytes. Nothing when the bytes are no
+// text in any of these: replacement characters would pass for the file's text.
+std::optional<QString> decode(const QByteArray& bytes)
+{
+    if (const auto named = QStringConverter::encodingForData(bytes))
+        return decodeAs(*named, bytes);
+    if (auto text = decodeAs(QStringConverter::Utf8, bytes))
+        return text;
+    if (const auto utf16 = utf16ByZeroBytes(bytes))
+        return decodeAs(*utf16, bytes);
+    return std::nullopt;
 }
 
 } // namespace
 
-std::vector<SubtitleItem> SrtParser::parseFile(QFile& file, QString /*encoding*/, std::vector<qint64>* skippedNumbers)
+std::vector<SubtitleItem> SrtParser::parseFile(QFile& file, QString /*encoding*/, ReadReport* report)
 {
     // Text mode drops every 0x0D byte before decoding, and in UTF-16 or UTF-32 such a byte
     // is also half of ordinary characters (不 is U+4E0D): read the bytes as they are.
@@ -175,10 +257,14 @@ std::vector<SubtitleItem> SrtParser::parseFile(QFile& file, QString /*encoding*/
     const QByteArray bytes = file.readAll();
     file.setTextModeEnabled(textMode);
 
-    std::vector<qint64> skipped;
-    std::vector<SubtitleItem> cues = Scanner(decode(bytes)).run(skipped);
-    if (skippedNumbers)
-        *skippedNumbers = std::move(skipped);
+    ReadReport found;
+    std::vector<SubtitleItem> cues;
+    if (const std::optional<QString> text = decode(bytes))
+        cues = Scanner(*text).run(found);
+    else
+        found.notUtf8 = true;
+    if (report)
+        *report = std::move(found);
     return cues;
 }
 

@@ -23,7 +23,8 @@ QStringList describe(const std::vector<SRT::SubtitleItem>& cues)
 }
 
 // Writes `bytes` to a file and reads it back the way the SRT page opens it.
-std::vector<SRT::SubtitleItem> parseBytes(const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::Text)
+std::vector<SRT::SubtitleItem> parseBytes(const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::Text,
+                                          SRT::SrtParser::ReadReport* report = nullptr)
 {
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size())
@@ -32,7 +33,7 @@ std::vector<SRT::SubtitleItem> parseBytes(const QByteArray& bytes, QIODevice::Op
     QFile input(file.fileName());
     if (!input.open(QIODevice::ReadOnly | mode))
         qFatal("cannot open the subtitle file");
-    return SRT::SrtParser::parseFile(input, QStringLiteral("UTF-8"));
+    return SRT::SrtParser::parseFile(input, QStringLiteral("UTF-8"), report);
 }
 
 My_video_subItem line(qint64 startMs, qint64 endMs, const QString& text, const QString& ja = QString())
@@ -67,6 +68,10 @@ private slots:
     void readSeparatorOfSpaces_data();
     void readSeparatorOfSpaces();
     void readReportsSkippedNumbers();
+    void readOnlyUnicodeText_data();
+    void readOnlyUnicodeText();
+    void readReportsStrayText_data();
+    void readReportsStrayText();
 
     void write_data();
     void write();
@@ -109,6 +114,12 @@ void TestSrt::read_data()
     QTest::newRow("CR LF line ends")
         << "1\r\n" + t + "\r\nHello\r\nthere\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n"
         << QStringList { "1|1000|2000|Hello\\nthere", "2|3000|4000|World" } << none;
+    QTest::newRow("CR-only line ends")
+        << "1\r" + t + "\rHello\rthere\r\r2\r00:00:03,000 --> 00:00:04,000\rWorld\r\r"
+        << QStringList { "1|1000|2000|Hello\\nthere", "2|3000|4000|World" } << none;
+    QTest::newRow("carriage returns before a line feed end one line")
+        << "1\r\r\n" + t + "\r\r\nHello\r\r\n\r\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n"
+        << QStringList { "1|1000|2000|Hello", "2|3000|4000|World" } << none;
     QTest::newRow("UTF-8 byte-order mark") << "\xEF\xBB\xBF" "1\n" + t + "\n你好\n\n"
                                            << QStringList { "1|1000|2000|你好" } << none;
     QTest::newRow("UTF-16 byte-order mark")
@@ -141,6 +152,10 @@ void TestSrt::read_data()
                       "3\n00:00:06,000 --> 00:00:07,000\nC\n\n4\n00:00:06,500 --> 00:00:09,000\nD\n\n")
         << QStringList { "1|1000|5000|A", "3|6000|7000|C" }
         << QStringList { "跳过无效的字幕条目，部分编号：2", "跳过无效的字幕条目，部分编号：4" };
+    QTest::newRow("overlap: a kept cue whose time runs backwards is the reference")
+        << QByteArray("1\n00:00:00,000 --> 00:00:10,000\nA\n\n2\n00:00:12,000 --> 00:00:05,000\nB\n\n"
+                      "3\n00:00:07,000 --> 00:00:08,000\nC\n\n")
+        << QStringList { "1|0|10000|A", "2|12000|5000|B", "3|7000|8000|C" } << none;
     QTest::newRow("first cue at zero is kept") << QByteArray("1\n00:00:00,000 --> 00:00:00,000\nA\n\n")
                                                << QStringList { "1|0|0|A" } << none;
     QTest::newRow("broken cues are skipped")
@@ -148,6 +163,18 @@ void TestSrt::read_data()
            "3\n00:00:03,000 -> 00:00:04,000\nShort arrow\n\nno number\n00:00:05,000 --> 00:00:06,000\nNone\n\n"
            "4\n00:00:07,000 --> 00:00:08,000\nGood\n\n")
         << QStringList { "4|7000|8000|Good" } << none;
+    QTest::newRow("blank line missing: a number line and a time line start the next cue")
+        << "1\n" + t + "\nHello\nthere\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n\n"
+        << QStringList { "1|1000|2000|Hello\\nthere", "2|3000|4000|World" } << none;
+    QTest::newRow("blank line missing after an empty text")
+        << "1\n" + t + "\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n\n"
+        << QStringList { "1|1000|2000|", "2|3000|4000|World" } << none;
+    QTest::newRow("blank line missing before a number line with other text")
+        << "1\n" + t + "\nHello\nCue 7\n00:00:03,000 --> 00:00:04,000\nWorld\n\n"
+        << QStringList { "1|1000|2000|Hello", "7|3000|4000|World" } << none;
+    QTest::newRow("a time line in a text without a number line stays text")
+        << "1\n" + t + "\nHello\n00:00:03,000 --> 00:00:04,000\nWorld\n\n"
+        << QStringList { "1|1000|2000|Hello\\n00:00:03,000 --> 00:00:04,000\\nWorld" } << none;
     QTest::newRow("number line must come right before the time line")
         << "1\n\n" + t + "\nA\n\n" << QStringList {} << none;
     QTest::newRow("number too long for 64 bits reads as 0")
@@ -197,7 +224,7 @@ void TestSrt::readUnicodeWithCarriageReturnBytes()
     }
 }
 
-// A line of nothing but spaces or tabs is a blank line: it ends the cue.
+// A line of nothing but white space, of any kind, is a blank line: it ends the cue.
 void TestSrt::readSeparatorOfSpaces_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -208,16 +235,24 @@ void TestSrt::readSeparatorOfSpaces_data()
     const QStringList both { "1|1000|2000|Hello", "2|3000|4000|World" };
     QTest::newRow("spaces") << "1\n" + t + "\nHello\n   \n" + second << both;
     QTest::newRow("tab") << "1\n" + t + "\nHello\n\t\n" + second << both;
+    QTest::newRow("no-break space") << "1\n" + t + "\nHello\n\u00A0\n" + second << both;
+    QTest::newRow("ideographic space") << "1\n" + t + "\nHello\n\u3000\u3000\n" + second << both;
+    QTest::newRow("form feed") << "1\n" + t + "\nHello\n\f\n" + second << both;
+    QTest::newRow("mixed kinds, CR LF")
+        << "1\r\n" + t + "\r\nHello\r\n \u00A0\t\u2003\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n" << both;
     QTest::newRow("spaces and tabs, CR LF")
         << "1\r\n" + t + "\r\nHello\r\n \t \r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n\r\n" << both;
     QTest::newRow("after a two-line text")
         << "1\n" + t + "\nHello\nthere\n  \n" + second << QStringList { "1|1000|2000|Hello\\nthere", "2|3000|4000|World" };
     QTest::newRow("right after the time line: an empty text")
         << "1\n" + t + "\n  \n" + second << QStringList { "1|1000|2000|", "2|3000|4000|World" };
+    QTest::newRow("no-break space right after the time line: an empty text")
+        << "1\n" + t + "\n\u00A0\n" + second << QStringList { "1|1000|2000|", "2|3000|4000|World" };
     QTest::newRow("last line of the file, no line feed")
         << "1\n" + t + "\nHello\n \t" << QStringList { "1|1000|2000|Hello" };
     QTest::newRow("text lines with spaces stay text")
-        << "1\n" + t + "\n  Hello\n  x  \n\n" << QStringList { "1|1000|2000|  Hello\\n  x  " };
+        << "1\n" + t + "\n  Hello\n  x  \n\u00A0y\u3000\n\n"
+        << QStringList { "1|1000|2000|  Hello\\n  x  \\n\u00A0y\u3000" };
 }
 
 void TestSrt::readSeparatorOfSpaces()
@@ -239,10 +274,105 @@ void TestSrt::readReportsSkippedNumbers()
 
     QTest::ignoreMessage(QtDebugMsg, "跳过无效的字幕条目，部分编号：2");
     QTest::ignoreMessage(QtDebugMsg, "跳过无效的字幕条目，部分编号：7");
-    std::vector<qint64> skipped { 99 }; // what was there before is replaced
-    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &skipped);
+    SRT::SrtParser::ReadReport report;
+    report.overlappingNumbers = { 99 }; // what was there before is replaced
+    report.strayLines = { 99 };
+    report.notUtf8 = true;
+    const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &report);
     QCOMPARE(describe(cues), (QStringList { "1|1000|5000|A", "3|5000|6000|C" }));
-    QCOMPARE(skipped, (std::vector<qint64> { 2, 7 }));
+    QCOMPARE(report.overlappingNumbers, (std::vector<qint64> { 2, 7 }));
+    QVERIFY(report.strayLines.empty());
+    QVERIFY(!report.notUtf8);
+}
+
+// Text in UTF-8, or in the Unicode encoding that a byte-order mark names, or UTF-16 told by
+// its zero bytes. Anything else is not read at all: in place of its characters the reader
+// would give replacement characters, which an export then writes out.
+void TestSrt::readOnlyUnicodeText_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("cues"); // empty: refused as not UTF-8
+
+    const QByteArray cue = QByteArray("1\r\n") + timeLine + "\r\n";
+    const auto utf16 = [](QStringConverter::Encoding encoding, const QString& text) {
+        return QByteArray(QStringEncoder(encoding).encode(text));
+    };
+    const QString unicode = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n一个不字\r\n\r\n"
+                                           "2\r\n00:00:03,000 --> 00:00:04,000\r\nčaj\r\n\r\n");
+    const QStringList unicodeCues { "1|1000|2000|一个不字", "2|3000|4000|čaj" };
+    const QStringList refused;
+
+    QTest::newRow("UTF-8") << cue + "你好，世界\r\n\r\n" << QStringList { "1|1000|2000|你好，世界" };
+    QTest::newRow("UTF-16LE without byte-order mark") << utf16(QStringConverter::Utf16LE, unicode) << unicodeCues;
+    QTest::newRow("UTF-16BE without byte-order mark") << utf16(QStringConverter::Utf16BE, unicode) << unicodeCues;
+    QTest::newRow("UTF-16LE without byte-order mark, ASCII only")
+        << utf16(QStringConverter::Utf16LE, QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHi\n\n"))
+        << QStringList { "1|1000|2000|Hi" };
+
+    QTest::newRow("GBK") << cue + "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\r\n\r\n" << refused; // 你好，世界
+    QTest::newRow("GB18030, four-byte sequence") << cue + "\xD7\xD6\xC4\xBB\x81\x30\x81\x30\r\n\r\n" << refused;
+    QTest::newRow("CP949") << cue + "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4\r\n\r\n" << refused; // 안녕하세요
+    QTest::newRow("Big5") << cue + "\xA7" "A" "\xA6" "n" "\r\n\r\n" << refused; // 你好
+    QTest::newRow("CP-1252") << cue + "caf\xE9\r\n\r\n" << refused;
+    QTest::newRow("UTF-8 cut short at the end") << cue + "\xE5\xAD" << refused;
+    QTest::newRow("UTF-8 byte-order mark, then another encoding")
+        << "\xEF\xBB\xBF" + cue + "\xC4\xE3\xBA\xC3\r\n\r\n" << refused;
+    QTest::newRow("UTF-16 byte-order mark, lone surrogate")
+        << QByteArray("\xFF\xFE") + utf16(QStringConverter::Utf16LE, QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA"))
+               + QByteArray("\x00\xD8", 2) + utf16(QStringConverter::Utf16LE, QStringLiteral("\n\n"))
+        << refused;
+    QTest::newRow("UTF-16 without byte-order mark, cut short by a byte")
+        << utf16(QStringConverter::Utf16LE, unicode).chopped(1) << refused;
+    QTest::newRow("zero bytes, not UTF-16") << cue + QByteArray("A\0B\r\n\r\n", 7) << refused;
+}
+
+void TestSrt::readOnlyUnicodeText()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, cues);
+
+    SRT::SrtParser::ReadReport report;
+    QCOMPARE(describe(parseBytes(input, QIODevice::Text, &report)), cues);
+    QCOMPARE(report.notUtf8, cues.isEmpty());
+}
+
+// Text that is no cue is skipped; the line where each run of it begins is reported.
+void TestSrt::readReportsStrayText_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("cues");
+    QTest::addColumn<std::vector<qint64>>("strayLines");
+
+    const QByteArray good("7\n00:00:07,000 --> 00:00:08,000\nGood\n\n");
+    const QStringList kept { "7|7000|8000|Good" };
+    QTest::newRow("a time line with a point")
+        << "1\n00:00:05.000 --> 00:00:06.000\nPoint\n\n" + good << kept << std::vector<qint64> { 1 };
+    QTest::newRow("a one-digit hour, after a good cue")
+        << good + "8\n0:00:09,000 --> 0:00:10,000\nShort\n\n" << kept << std::vector<qint64> { 5 };
+    QTest::newRow("a stray paragraph, lines around it of white space")
+        << "WEBVTT\n \n\u00A0\n" + good + "Subtitles by\nsomebody\n\n\nand more\n" << kept
+        << std::vector<qint64> { 1, 8, 12 };
+    QTest::newRow("number line apart from its time line")
+        << "1\n\n00:00:01,000 --> 00:00:02,000\nA\n\n" + good << kept << std::vector<qint64> { 1, 3 };
+    QTest::newRow("last line without a line feed")
+        << good + "The end" << kept << std::vector<qint64> { 5 };
+    QTest::newRow("broken cue right before a good one, CR-only line ends")
+        << QByteArray("1\r00:00:01,000 -> 00:00:02,000\rArrow\r7\r00:00:07,000 --> 00:00:08,000\rGood\r\r")
+        << kept << std::vector<qint64> { 1 };
+    QTest::newRow("CR LF line ends") << QByteArray(good).replace("\n", "\r\n") + "note\r\n" << kept << std::vector<qint64> { 5 };
+    QTest::newRow("text before the number on a number line is no stray text")
+        << QByteArray("Cue 7\n00:00:07,000 --> 00:00:08,000\nGood\n\n") << kept << std::vector<qint64> {};
+}
+
+void TestSrt::readReportsStrayText()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, cues);
+    QFETCH(std::vector<qint64>, strayLines);
+
+    SRT::SrtParser::ReadReport report;
+    QCOMPARE(describe(parseBytes(input, QIODevice::Text, &report)), cues);
+    QCOMPARE(report.strayLines, strayLines);
 }
 
 void TestSrt::write_data()
@@ -339,8 +469,8 @@ void TestSrt::roundTrip_data()
         << document({}, { line(1000, 2000, "  第一行\n第二行  "), line(2000, 2000, "\tA\nB\nC\n"), line(3000, 4000, "字幕 ") });
     QTest::newRow("empty texts") << document({}, { line(0, 1000, ""), line(1000, 2000, "  "), line(2000, 3000, "End") });
     QTest::newRow("times beyond a day") << document({}, { line(3600000, 90000000, "Long"), line(90000000, 359999999, "Later") });
-    QTest::newRow("text that looks like a cue")
-        << document({}, { line(0, 1000, "1\n00:00:05,000 --> 00:00:06,000"), line(1000, 2000, "After") });
+    QTest::newRow("text that holds a time line")
+        << document({}, { line(0, 1000, "00:00:05,000 --> 00:00:06,000\nScene 2"), line(1000, 2000, "After") });
 }
 
 void TestSrt::roundTrip()

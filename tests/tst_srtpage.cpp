@@ -88,6 +88,8 @@ private slots:
     void importUnicodeFiles();
     void importWarnsOfSkippedCues_data();
     void importWarnsOfSkippedCues();
+    void importRefusesTextNotInUtf8_data();
+    void importRefusesTextNotInUtf8();
     void replyLandsOnItsOwnLines_data();
     void replyLandsOnItsOwnLines();
     void replyLeavesOutEditedLines_data();
@@ -595,6 +597,18 @@ void TstSrtPage::importWarnsOfSkippedCues_data()
         many += QByteArray::number(number) + "\n00:00:10,000 --> 00:00:11,000\nOverlap\n\n";
     QTest::newRow("the first ten of twelve")
         << many << 1 << "已跳过 12 条与前一条重叠的字幕，编号：2, 3, 4, 5, 6, 7, 8, 9, 10, 11 …";
+    QTest::newRow("text that is no cue")
+        << first + "Notes\nfrom the editor\n\n2\n00:01:00.000 --> 00:01:01.000\nPoint\n\n"
+                   "3\n00:01:02,000 --> 00:01:03,000\nC\n"
+        << 2 << "已跳过 2 处不是字幕的文字，行号：5, 8";
+    QByteArray notes = first;
+    for (int note = 0; note < 12; ++note)
+        notes += "note\n\n";
+    QTest::newRow("the first ten of twelve places of text")
+        << notes << 1 << "已跳过 12 处不是字幕的文字，行号：5, 7, 9, 11, 13, 15, 17, 19, 21, 23 …";
+    QTest::newRow("overlap and text that is no cue, in one box")
+        << first + "2\n00:00:03,000 --> 00:00:04,000\nB\n\nnote\n" << 1
+        << "已跳过 1 条与前一条重叠的字幕，编号：2\n已跳过 1 处不是字幕的文字，行号：9";
 }
 
 void TstSrtPage::importWarnsOfSkippedCues()
@@ -616,6 +630,39 @@ void TstSrtPage::importWarnsOfSkippedCues()
     QCOMPARE(page.document()->subItems.size(), kept);
     QCOMPARE(page.findChild<SRTQListWidget*>("srt_widget")->count(), kept);
     QCOMPARE(page.document()->subItems[0].rawText, QString("First"));
+}
+
+void TstSrtPage::importRefusesTextNotInUtf8_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("GBK") << fixture("gbk.srt");
+    QTest::newRow("CP949") << fixture("cp949.srt");
+    QTest::newRow("zero bytes, not UTF-16") << QString();
+}
+
+// A file in another encoding is refused, not imported as replacement characters, and the
+// lines on the page stay.
+void TstSrtPage::importRefusesTextNotInUtf8()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty()) {
+        path = m_out.filePath(QStringLiteral("zero_bytes.srt"));
+        writeFile(path, "1\n00:00:01,000 --> 00:00:02,000\nA" + QByteArray(2, '\0') + "B\n\n");
+    }
+
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    const QStringList rowsBefore = rowTexts(page);
+    importFile(page, path, true);
+    QCOMPARE(m_driver->seen.size(), 1);
+    QCOMPARE(m_driver->seen[0].title, QString("错误"));
+    QCOMPARE(m_driver->seen[0].text, QString("该文件不是 UTF-8 编码，未导入。请先将它另存为 UTF-8 编码的文件，再导入。"));
+    QCOMPARE(m_driver->seen[0].icon, QMessageBox::Warning);
+    QVERIFY(m_driver->seen[0].hasParent);
+    QCOMPARE(page.document()->subItems.size(), 3);
+    QCOMPARE(page.document()->subItems[0].rawText, QString("Hello there"));
+    QCOMPARE(rowTexts(page), rowsBefore);
 }
 
 void TstSrtPage::replyLandsOnItsOwnLines_data()
