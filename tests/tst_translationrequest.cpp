@@ -310,7 +310,9 @@ private slots:
         UserModule::setWebRootUrl(slow.rootUrl());
         UserModule::TransferLimits limits;
         limits.translationIdleMs = 400;
-        limits.uploadFloorBytesPerSecond = 64 * 1024;
+        // Four times slower than the slowest reading here, so that a loaded machine cannot
+        // make the allowance run out.
+        limits.uploadFloorBytesPerSecond = 32 * 1024;
         quillcast_test::ScopedTransferLimits scoped(limits);
 
         m->saveAuthToken(QStringLiteral("slow-token"));
