@@ -85,12 +85,6 @@ void UserModule::setTransferLimits(const TransferLimits& limits)
     s_limits = limits;
 }
 
-void UserModule::setTransferTimeouts(int accountRequestMs, int translationMs)
-{
-    s_limits.accountIdleMs = accountRequestMs;
-    s_limits.translationIdleMs = translationMs;
-}
-
 void UserModule::setWebRootUrl(const QString& rootUrl)
 {
     WEB_ROOT_URL = rootUrl;

@@ -117,8 +117,6 @@ public:
     };
     // Affect requests made afterwards.
     static void setTransferLimits(const TransferLimits& limits);
-    // The two inactivity limits alone, in milliseconds.
-    static void setTransferTimeouts(int accountRequestMs, int translationMs);
 
     // Points the web API root, and every endpoint derived from it, at another address
     // (ending with "/"); tests and local demos use it. Affects requests made afterwards.

@@ -34,7 +34,8 @@ public:
     // Returns false and sets `errorString` (when given) to the reason on failure.
     static bool write(const QString& path, const QByteArray& data, QString* errorString = nullptr);
     // The same for content made in pieces, so that a large one need not be held whole:
-    // `produce` writes it to the device and returns false when anything failed.
+    // `produce` writes it to the device and returns false when anything failed. The result
+    // also tells what became of the file after a failed in-place write.
     static Result write(const QString& path, const std::function<bool(QIODevice&)>& produce,
                         RefusedFolder refusedFolder = RefusedFolder::Fail);
 };

@@ -133,10 +133,10 @@ void SRTQListWidget::add_obj(QString uuid)
 
 void SRTQListWidget::del_obj(QString uuid)
 {
-    if (!subORC || subORC->indexOfUuid(uuid) < 0)
+    const int i = subORC ? subORC->indexOfUuid(uuid) : -1;
+    if (i < 0)
         return;
     QMutexLocker locker(&listMutex);
-    const int i = subORC->indexOfUuid(uuid);
     // Deleted from the keyboard, the line's row holds the focus. It goes on to the same field
     // of the row that takes the line's place (or of the row before, for the last line), so
     // that the keys carry on from where they were.

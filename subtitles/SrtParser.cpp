@@ -95,7 +95,7 @@ bool Scanner::readTimeLine(qsizetype at, qint64* start, qint64* end) const
 qint64 Scanner::readNumber(qsizetype from, qsizetype to) const
 {
     qsizetype i = from;
-    while (!isDigit(i))
+    while (i < to && !isDigit(i))
         ++i;
     qint64 value = 0;
     bool overflow = false;

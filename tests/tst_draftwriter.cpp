@@ -105,16 +105,45 @@ bool isNewId(const QString& id)
     return form.match(id).hasMatch();
 }
 
-// The fixture draft read from a folder "Trip" of its own in `dir`, its first line
-// translated.
-DraftsInfo readTranslatedDraftIn(const QTemporaryDir& dir)
+// The fixture draft read from a folder "Trip" of its own, its first line translated, and
+// its content file's bytes as read, which a failed write must leave.
+struct TranslatedDraft
 {
-    const QString folder = dir.filePath("Trip");
-    QDir().mkpath(folder);
-    DraftsInfo entry = readFixtureDraft(folder);
-    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
-    return entry;
-}
+    TranslatedDraft()
+    {
+        QDir().mkpath(dir.filePath("Trip"));
+        entry = readFixtureDraft(dir.filePath("Trip"));
+        entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+        path = entry.draft_json_file;
+        folder = QFileInfo(path).path();
+        before = readBytes(path);
+    }
+
+    QTemporaryDir dir;
+    DraftsInfo entry;
+    QString path;   // the content file
+    QString folder; // the folder that holds it
+    QByteArray before;
+};
+
+// While it lives, `folder` refuses new files; the files in it may still be written.
+class NewFilesRefused
+{
+public:
+    explicit NewFilesRefused(const QString& folder)
+        : m_folder(folder)
+        , m_refused(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+    {
+    }
+    ~NewFilesRefused() { QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    NewFilesRefused(const NewFilesRefused&) = delete;
+    NewFilesRefused& operator=(const NewFilesRefused&) = delete;
+    bool isRefused() const { return m_refused; }
+
+private:
+    QString m_folder;
+    bool m_refused;
+};
 
 // Puts a file where the backup folder's parent should be, so that no backup can be made.
 bool blockBackupFolder()
@@ -584,22 +613,19 @@ void TestDraftWriter::writeFault()
         QSKIP("needs a file size limit");
 #endif
 
-    QTemporaryDir dir;
-    DraftsInfo entry = readTranslatedDraftIn(dir);
-    const QString path = entry.draft_json_file;
-    const QString folder = QFileInfo(path).path();
-    const QByteArray before = readBytes(path);
-    QString keptAt = path;
+    TranslatedDraft trip;
+    Draft& draft = trip.entry.draft;
+    QString keptAt = trip.path;
 
     bool saved = true;
     switch (fault) {
     case Fault::ReadOnlyFile:
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(trip.path, QFile::ReadOwner));
         break;
     case Fault::FolderReplacedByFile:
-        QVERIFY(QDir().rename(folder, folder + ".moved"));
-        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
-        keptAt = folder + ".moved/draft_content.json";
+        QVERIFY(QDir().rename(trip.folder, trip.folder + ".moved"));
+        QVERIFY(QFile(trip.folder).open(QIODevice::WriteOnly));
+        keptAt = trip.folder + ".moved/draft_content.json";
         break;
     case Fault::WriteCutShort:
         break;
@@ -609,15 +635,14 @@ void TestDraftWriter::writeFault()
         // The backup (a copy of the file) fits, the longer new content does not.
         std::optional<FileSizeLimit> limit;
         if (fault == Fault::WriteCutShort)
-            limit.emplace(before.size() + 1000);
+            limit.emplace(trip.before.size() + 1000);
 #endif
-        saved = raw ? entry.draft.saveRawDraft() : entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+        saved = raw ? draft.saveRawDraft() : draft.saveDraft(trip.entry.subtitles, TranslationBelow);
     }
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(!saved);
-    QCOMPARE(entry.draft.errorString, "无法保存文件:" + path);
-    QCOMPARE(readBytes(keptAt), before);
+    QCOMPARE(draft.errorString, "无法保存文件:" + trip.path);
+    QCOMPARE(readBytes(keptAt), trip.before);
     QCOMPARE(QDir(QFileInfo(keptAt).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
     // A failed write of translations still made its backup first.
     QCOMPARE(QDir(backupFolder()).entryList(QDir::Files).size(), raw ? 0 : 1);
@@ -683,56 +708,53 @@ void TestDraftWriter::folderRefusingNewFiles()
         QSKIP("needs a file size limit");
 #endif
 
-    QTemporaryDir dir;
-    DraftsInfo entry = readTranslatedDraftIn(dir);
-    const QString path = entry.draft_json_file;
-    const QString folder = QFileInfo(path).path();
-    const QByteArray before = readBytes(path);
+    TranslatedDraft trip;
+    Draft& draft = trip.entry.draft;
     if (backupRefused)
         QVERIFY(blockBackupFolder());
 
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const NewFilesRefused refused(trip.folder);
+    QVERIFY(refused.isRefused());
     bool saved = false;
     {
 #ifdef Q_OS_UNIX
         std::optional<FileSizeLimit> limit;
         if (roomBeyondFile >= 0)
-            limit.emplace(before.size() + roomBeyondFile);
+            limit.emplace(trip.before.size() + roomBeyondFile);
 #endif
-        saved = raw ? entry.draft.saveRawDraft() : entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+        saved = raw ? draft.saveRawDraft() : draft.saveDraft(trip.entry.subtitles, TranslationBelow);
     }
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
+    QCOMPARE(QDir(trip.folder).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
     if (backupRefused) {
         QVERIFY(!saved);
-        QVERIFY(entry.draft.errorString.startsWith("无法备份草稿:"));
-        QCOMPARE(readBytes(path), before);
+        QVERIFY(draft.errorString.startsWith("无法备份草稿:"));
+        QCOMPARE(readBytes(trip.path), trip.before);
         return;
     }
     // A translation write backs up the draft as it was, whatever became of the file.
     if (raw)
         QVERIFY(!QDir(backupFolder()).exists());
     else
-        QCOMPARE(readBytes(QDir(backupFolder()).filePath("Trip_draft_content.json")), before);
+        QCOMPARE(readBytes(QDir(backupFolder()).filePath("Trip_draft_content.json")), trip.before);
     if (roomBeyondFile >= 0) {
         QVERIFY(!saved);
-        QCOMPARE(readBytes(path), before);
-        const QString unchanged = "无法保存文件:" + path + "\n草稿未改动：";
-        QVERIFY2(entry.draft.errorString.startsWith(unchanged), qPrintable(entry.draft.errorString));
-        QVERIFY2(entry.draft.errorString.size() > unchanged.size(), "no reason given");
+        QCOMPARE(readBytes(trip.path), trip.before);
+        const QString unchanged = "无法保存文件:" + trip.path + "\n草稿未改动：";
+        QVERIFY2(draft.errorString.startsWith(unchanged), qPrintable(draft.errorString));
+        QVERIFY2(draft.errorString.size() > unchanged.size(), "no reason given");
         return;
     }
     if (raw) {
-        QVERIFY2(saved, qPrintable(entry.draft.errorString));
-        QCOMPARE(readJson(path), entry.draft.json);
+        QVERIFY2(saved, qPrintable(draft.errorString));
+        QCOMPARE(readJson(trip.path), draft.json);
         return;
     }
-    QVERIFY2(saved, qPrintable(entry.draft.errorString));
-    const Added added = splitWritten(readJson(path), entry.draft.json);
-    QCOMPARE(added.rest, entry.draft.json);
+    QVERIFY2(saved, qPrintable(draft.errorString));
+    const Added added = splitWritten(readJson(trip.path), draft.json);
+    QCOMPARE(added.rest, draft.json);
     QCOMPARE(added.tracks.size(), 2);
-    const QJsonObject source = entry.draft.tracks.at(0).segments.at(0).json;
+    const QJsonObject source = draft.tracks.at(0).segments.at(0).json;
     QCOMPARE(Draft_Text(added.materialOfSegment(addedSegmentAt(added, source))).texts.value(0), "Hello\nBonjour");
 }
 
@@ -746,31 +768,27 @@ void TestDraftWriter::inPlaceWriteBackFails()
 #ifndef Q_OS_UNIX
     QSKIP("needs a file size limit");
 #else
-    QTemporaryDir dir;
-    DraftsInfo entry = readTranslatedDraftIn(dir);
-    const QString path = entry.draft_json_file;
-    const QString folder = QFileInfo(path).path();
-    const QByteArray before = readBytes(path);
-
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    const bool translated = entry.draft.saveDraft(entry.subtitles, TranslationBelow);
+    TranslatedDraft trip;
+    Draft& draft = trip.entry.draft;
+    const NewFilesRefused refused(trip.folder);
+    QVERIFY(refused.isRefused());
+    const bool translated = draft.saveDraft(trip.entry.subtitles, TranslationBelow);
     bool restored = true;
     {
-        FileSizeLimit limit(before.size() / 2);
-        restored = entry.draft.saveRawDraft();
+        FileSizeLimit limit(trip.before.size() / 2);
+        restored = draft.saveRawDraft();
     }
-    const QString damagedError = entry.draft.errorString;
-    const bool restoredLater = entry.draft.saveRawDraft();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString damagedError = draft.errorString;
+    const bool restoredLater = draft.saveRawDraft();
 
     QVERIFY(translated);
     QVERIFY(!restored);
     const QString backup = QDir(backupFolder()).filePath("Trip_draft_content.json");
-    QVERIFY2(damagedError.startsWith("无法保存文件:" + path + "\n草稿可能已损坏："), qPrintable(damagedError));
+    QVERIFY2(damagedError.startsWith("无法保存文件:" + trip.path + "\n草稿可能已损坏："), qPrintable(damagedError));
     QVERIFY2(damagedError.endsWith("\n备份在：" + backup), qPrintable(damagedError));
-    QCOMPARE(readBytes(backup), before);
-    QVERIFY2(restoredLater, qPrintable(entry.draft.errorString));
-    QCOMPARE(readJson(path), entry.draft.json);
+    QCOMPARE(readBytes(backup), trip.before);
+    QVERIFY2(restoredLater, qPrintable(draft.errorString));
+    QCOMPARE(readJson(trip.path), draft.json);
 #endif
 }
 

@@ -16,6 +16,7 @@
 #include "TestAccount.h"
 #include "SRTQListWidget.h"
 #include "UserModule.h"
+#include "UserModuleTesting.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -793,12 +794,16 @@ void TstSrtPage::translatesAgainAfterAStalledRequest()
     page.show();
     importFile(page, fixture("sample.srt"));
     m_server.misbehave(LocalApiServer::Misbehaviour::NeverAnswer, LocalApiServer::TranslationPath, 1);
-    UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, 300);
-    m_driver->clickButton("去翻译");
-    m_driver->accept(); // "翻译失败…"
-    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
-    const bool ended = m_driver->waitAllAnswered();
-    UserModule::setTransferTimeouts(UserModule::DefaultAccountTimeoutMs, UserModule::DefaultTranslationTimeoutMs);
+    bool ended = false;
+    {
+        UserModule::TransferLimits limits;
+        limits.translationIdleMs = 300;
+        const quillcast_test::ScopedTransferLimits scoped(limits);
+        m_driver->clickButton("去翻译");
+        m_driver->accept(); // "翻译失败…"
+        QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+        ended = m_driver->waitAllAnswered();
+    }
     m_server.behave();
     QVERIFY(ended);
     QVERIFY2(m_driver->seen.last().text.startsWith("翻译失败Error: "), qPrintable(m_driver->seen.last().text));

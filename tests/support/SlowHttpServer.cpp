@@ -125,14 +125,20 @@ void SlowHttpServer::read(Connection& c)
         c.bodyLeft = contentLength(c.head) - early.size();
         m_bodyBytesRead += early.size();
         c.resumeAtMs = m_nowMs + m_pauseMs;
+        c.readAtMs = c.resumeAtMs;
     }
     if (m_nowMs < c.resumeAtMs)
         return;
     if (c.bodyLeft > 0) {
-        const qint64 quota = qMax<qint64>(1, qint64(m_bytesPerSecond) * TickMs / 1000);
-        const QByteArray part = c.socket->read(qMin(quota, c.bodyLeft));
-        c.bodyLeft -= part.size();
-        m_bodyBytesRead += part.size();
+        // A share for the time since the last read, not per tick: on a loaded machine the
+        // ticks come late, and the pace must not drop below the rate set.
+        const qint64 quota = qint64(m_bytesPerSecond) * (m_nowMs - c.readAtMs) / 1000;
+        if (quota > 0) {
+            const QByteArray part = c.socket->read(qMin(quota, c.bodyLeft));
+            c.bodyLeft -= part.size();
+            m_bodyBytesRead += part.size();
+            c.readAtMs = m_nowMs;
+        }
     }
     if (c.bodyLeft <= 0) {
         ++m_requestsRead;

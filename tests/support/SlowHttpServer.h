@@ -55,6 +55,7 @@ private:
         bool inBody = false;
         qint64 bodyLeft = 0;
         qint64 resumeAtMs = 0;      // reading waits until then (the pause)
+        qint64 readAtMs = 0;        // the last read of the body, which the next one's share counts from
         QByteArray toSend;          // a trickled answer still to go
         bool answered = false;
     };
