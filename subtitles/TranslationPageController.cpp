@@ -233,6 +233,9 @@ void TranslationPageController::to_WebTranslation()
     m_replyConnection = connect(m_userModule, &UserModule::translationCompleted, this,
                                 &TranslationPageController::onTranslationCompleted);
     m_progressIndicator->show();
+    // The reply is stored under the language asked for: a language chosen meanwhile would show
+    // other translations than the ones the notice announces, so the choice waits for the reply.
+    setLanguageBoxesEnabled(false);
     // A refusal arrives inside toTranslation, so the identity is taken before the call.
     m_pendingRequest = m_userModule->nextTranslationId();
     m_requestDocument = m_document;
@@ -258,6 +261,7 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
     My_video_subORC* const requestDocument = std::exchange(m_requestDocument, nullptr);
     const My_video_subORC::RequestedLines request = std::exchange(m_request, {});
     m_progressIndicator->hide();
+    setLanguageBoxesEnabled(true);
 
     if (success) {
         qDebug() << responseData;
@@ -333,6 +337,12 @@ void TranslationPageController::saveSRTFile()
         QMessageBox::warning(m_page, QStringLiteral("导出失败"),
                              QStringLiteral("无法保存文件:") + path + QStringLiteral("\n") + error, QMessageBox::Ok);
     }
+}
+
+void TranslationPageController::setLanguageBoxesEnabled(bool enabled)
+{
+    m_ui.raw_tr_comboBox->setEnabled(enabled);
+    m_ui.target_comboBox->setEnabled(enabled);
 }
 
 void TranslationPageController::reloadList()

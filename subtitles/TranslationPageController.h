@@ -55,7 +55,8 @@ public:
 
     int outputMode() const { return m_outputMode; }
     QProgressIndicator* progressIndicator() const { return m_progressIndicator; }
-    // True from a confirmed "去翻译" until the reply to that request has been handled.
+    // True from a confirmed "去翻译" until the reply to that request has been handled. The
+    // language boxes are disabled meanwhile.
     bool isWaiting() const { return m_pendingRequest != 0; }
 
     void setLanguageComboBox();
@@ -73,6 +74,7 @@ public:
 
 private:
     QString trPage(const char* text) const;
+    void setLanguageBoxesEnabled(bool enabled);
     void onTranslationCompleted(bool success, int statusCode, const QString& errorMessage, const QJsonObject& responseData);
 
     QWidget* m_page;

@@ -90,6 +90,7 @@ private slots:
     void targetChangeRebuildsRowsWithoutAddDelete();
     void replyLeavesOutLineEditedMeanwhile_data();
     void replyLeavesOutLineEditedMeanwhile();
+    void languageBoxesHoldWhileWaiting();
     void reopenedPageShowsEarlierTranslations();
     void exportThroughMoreMenu();
     void translateBeforeBindingShowsError();
@@ -442,6 +443,37 @@ void TstDraftTranslationPage::replyLeavesOutLineEditedMeanwhile()
     QCOMPARE(m_driver->seen.last().text, QString("写入完成"));
     const WrittenDraft written = splitWritten(readJson(entry->draft_json_file), kFixtureTracks, kFixtureMaterials);
     QCOMPARE(written.trackTexts.value(0), firstTrack);
+}
+
+// A target chosen while the request is under way would hide the reply, and a write would
+// then put empty texts into the draft: the boxes keep the choice the request was made with.
+void TstDraftTranslationPage::languageBoxesHoldWhileWaiting()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    auto* target = page.findChild<QComboBox*>("target_comboBox");
+    ReplyGate reply(m_account.server, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    QTest::keyClick(target, Qt::Key_Down); // "ja" after "en"
+    QTest::keyClick(page.findChild<QComboBox*>("raw_tr_comboBox"), Qt::Key_Down);
+    QCOMPARE(target->currentData().value<Al_Language>().code, QString("en"));
+    QCOMPARE(entry->subtitles.translate_languages, QStringList { "en" });
+    QCOMPARE(entry->subtitles.sourceLanguage, QString("auto"));
+    m_driver->accept();
+    reply.open();
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成"));
+
+    QVERIFY(writeDraft(&page, *m_driver));
+    QCOMPARE(m_driver->seen.last().text, QString("写入完成"));
+    const WrittenDraft written = splitWritten(readJson(entry->draft_json_file), kFixtureTracks, kFixtureMaterials);
+    QCOMPARE(written.trackTexts, (QList<QStringList> { { "[en] Hello", "[en] Good morning", "[en] See you" }, { "[en] Bye" } }));
+    QVERIFY(target->isEnabled());
 }
 
 void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()

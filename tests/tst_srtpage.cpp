@@ -95,6 +95,7 @@ private slots:
     void replyLandsOnItsOwnLines();
     void replyLeavesOutEditedLines_data();
     void replyLeavesOutEditedLines();
+    void languageBoxesHoldWhileWaiting();
     void translatesAgainAfterAStalledRequest();
     void serverTextInBoxesIsPlain_data();
     void serverTextInBoxesIsPlain();
@@ -261,6 +262,8 @@ void TstSrtPage::refusals()
     QVERIFY2(m_driver->seen[1].text.startsWith(textStart), qPrintable(m_driver->seen[1].text));
     QCOMPARE(m_driver->seen[1].title, title);
     QVERIFY(!page.findChild<QProgressIndicator*>()->isVisible());
+    QVERIFY(page.findChild<QComboBox*>("target_comboBox")->isEnabled());
+    QVERIFY(page.findChild<QComboBox*>("raw_tr_comboBox")->isEnabled());
     if (situation == "logged-out") {
         QVERIFY(answeredInsideCall);
         QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
@@ -827,6 +830,39 @@ void TstSrtPage::replyLeavesOutEditedLines()
     // The rows show the texts typed, and no translation of a text they replaced.
     QCOMPARE(rowTexts(page), rowsExpected);
     QCOMPARE(m_driver->seen.last().text, notice);
+}
+
+// The reply is stored under the language asked for, so the boxes keep that choice while the
+// request is under way: the rows then show what the notice announces.
+void TstSrtPage::languageBoxesHoldWhileWaiting()
+{
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    auto* source = page.findChild<QComboBox*>("raw_tr_comboBox");
+    auto* target = page.findChild<QComboBox*>("target_comboBox");
+    ReplyGate reply(m_server, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    QTest::keyClick(target, Qt::Key_Down); // "ja" after "en"
+    QTest::keyClick(source, Qt::Key_Down); // "zh" after "自动监测"
+    QCOMPARE(target->currentData().value<Al_Language>().code, QString("en"));
+    QCOMPARE(source->currentData().value<Al_Language>().code, QString("auto"));
+    QCOMPARE(page.document()->translate_languages, QStringList { "en" });
+    QCOMPARE(page.document()->sourceLanguage, QString("auto"));
+
+    m_driver->accept();
+    reply.open();
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成"));
+    QCOMPARE(rowTexts(page).first(), QString("Hello there | [en] Hello there"));
+
+    // Once the reply is in, the boxes take a choice again.
+    QTest::keyClick(target, Qt::Key_Down);
+    QCOMPARE(page.document()->translate_languages.first(), QString("ja"));
+    QCOMPARE(rowTexts(page).first(), QString("Hello there | "));
 }
 
 // A translation request the server never answers ends with its time-out, and the page can
