@@ -117,7 +117,6 @@ void ModalDriver::poll()
     const bool expected = !m_answers.isEmpty();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         SeenBox s;
-        s.expected = expected;
         s.title = box->windowTitle();
         s.text = box->text();
         s.icon = box->icon();

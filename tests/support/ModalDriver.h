@@ -27,7 +27,6 @@ public:
         QStringList buttons;
         bool hasParent = false;
         bool richText = false; // the text is drawn as rich text
-        bool expected = true;  // an answer was queued for it
     };
 
     explicit ModalDriver(QObject* parent = nullptr);
