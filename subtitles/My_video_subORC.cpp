@@ -102,38 +102,46 @@ void My_video_subORC::setTranslationText_fromWeb(QString language, QJsonObject t
         subItems[i].translations.insert(language, texts.value(QString::number(i)).toString());
 }
 
+My_video_subORC::RequestedLines My_video_subORC::requestedLines() const
+{
+    RequestedLines request;
+    request.serials.reserve(subItems.size());
+    request.translations.reserve(subItems.size());
+    for (const My_video_subItem& item : subItems) {
+        request.serials.append(item.serial);
+        request.translations.append(item.translations);
+    }
+    request.texts = toTranslationText();
+    return request;
+}
+
 My_video_subORC::StoredReply My_video_subORC::setTranslationText_fromWeb(const QString& language,
                                                                         const QJsonObject& texts,
-                                                                        const QList<quint64>& requestLines,
-                                                                        const QJsonObject& sentTexts)
+                                                                        const RequestedLines& request)
 {
     QHash<quint64, qsizetype> keyOfLine;
-    keyOfLine.reserve(requestLines.size());
-    for (qsizetype i = requestLines.size() - 1; i >= 0; --i) // a serial listed twice: its first key
-        keyOfLine.insert(requestLines.at(i), i);
+    keyOfLine.reserve(request.serials.size());
+    for (qsizetype i = request.serials.size() - 1; i >= 0; --i) // a serial listed twice: its first key
+        keyOfLine.insert(request.serials.at(i), i);
     StoredReply result;
     for (My_video_subItem& item : subItems) {
         const auto found = keyOfLine.constFind(item.serial);
         if (found == keyOfLine.constEnd())
             continue;
         const QString key = QString::number(*found);
-        if (QStringView(item.rawText).trimmed() != sentTexts.value(key).toString()) {
+        if (QStringView(item.rawText).trimmed() != request.texts.value(key).toString()) {
             ++result.edited;
+            continue;
+        }
+        // A missing translation and an empty one read alike.
+        if (item.translations.value(language) != request.translations.value(*found).value(language)) {
+            ++result.typed;
             continue;
         }
         item.translations.insert(language, texts.value(key).toString());
         ++result.stored;
     }
     return result;
-}
-
-QList<quint64> My_video_subORC::lineSerials() const
-{
-    QList<quint64> serials;
-    serials.reserve(subItems.size());
-    for (const My_video_subItem& item : subItems)
-        serials.append(item.serial);
-    return serials;
 }
 
 My_video_subItem* My_video_subORC::itemOfUuid(const QString& uuid)

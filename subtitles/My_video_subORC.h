@@ -28,21 +28,31 @@ public:
     // Stores a reply's texts as translations in `language`: line i takes the string under
     // key "i", or the empty string when there is none. Other languages are untouched.
     void setTranslationText_fromWeb(QString language, QJsonObject texts);
+    // What a translation request was made from, to match its reply with the lines later:
+    // lines may be added, deleted, edited or replaced while it is under way.
+    struct RequestedLines
+    {
+        QList<quint64> serials;                     // key "i" stands for the line with serials[i]
+        QJsonObject texts;                          // what was sent for each key (toTranslationText)
+        QList<QMap<QString, QString>> translations; // each line's translations at that time
+    };
+    // The current lines as a request is made from them.
+    RequestedLines requestedLines() const;
     // What storing a reply to an earlier request did.
     struct StoredReply
     {
         qsizetype stored = 0; // lines that received a text
         qsizetype edited = 0; // lines of the request left out because their text changed since
+        qsizetype typed = 0;  // lines left out because their translation in the reply's language changed since
     };
     // The same for a reply to a request made earlier: key "i" belongs to the line whose serial
-    // was requestLines[i] when the request was made (see lineSerials), wherever that line
-    // stands now, and translates sentTexts["i"], the text sent for it (see toTranslationText).
+    // was request.serials[i], wherever that line stands now, and translates request.texts["i"].
     // A line whose trimmed text is no longer the one sent is left out: the reply translates a
-    // text it no longer has. Lines added since, and lines of another document, are untouched.
+    // text it no longer has. So is a line whose translation in `language` is no longer the one
+    // it had: the user typed it meanwhile, and a reply must not overwrite it. Lines added since,
+    // and lines of another document, are untouched.
     StoredReply setTranslationText_fromWeb(const QString& language, const QJsonObject& texts,
-                                           const QList<quint64>& requestLines, const QJsonObject& sentTexts);
-    // The serial of each line, in line order: which line each key of toTranslationText() stands for.
-    QList<quint64> lineSerials() const;
+                                           const RequestedLines& request);
 
     // The first line with this id, or null. Valid until lines are added or removed.
     My_video_subItem* itemOfUuid(const QString& uuid);

@@ -83,15 +83,26 @@ QString editedLinesNotice(qsizetype edited)
     return QStringLiteral("%1 条字幕的译文未保存：翻译期间原文已被修改").arg(edited);
 }
 
-// Why a reply left every line without a text: its lines were edited, or are gone (deleted, or
-// replaced by an import), or both.
-QString nothingStoredNotice(qsizetype edited, qsizetype requested)
+// Lines whose translation the user typed while the reply was on its way.
+QString typedLinesNotice(qsizetype typed)
 {
-    if (edited == 0)
+    return QStringLiteral("%1 条字幕保留了翻译期间输入的译文").arg(typed);
+}
+
+// Why a reply left every line without a text: its lines were edited, their translations
+// typed meanwhile, or the lines are gone (deleted, or replaced by an import); or several.
+QString nothingStoredNotice(const My_video_subORC::StoredReply& outcome, qsizetype requested)
+{
+    if (outcome.edited == 0 && outcome.typed == 0)
         return QStringLiteral("译文未保存：翻译期间字幕已被替换或删除");
-    if (edited >= requested)
-        return QStringLiteral("译文未保存：翻译期间 %1 条字幕的原文已被修改").arg(edited);
-    return QStringLiteral("译文未保存：翻译期间 %1 条字幕的原文已被修改，其余已被替换或删除").arg(edited);
+    QStringList reasons;
+    if (outcome.edited > 0)
+        reasons << QStringLiteral("翻译期间 %1 条字幕的原文已被修改").arg(outcome.edited);
+    if (outcome.typed > 0)
+        reasons << typedLinesNotice(outcome.typed);
+    if (outcome.edited + outcome.typed < requested)
+        reasons << QStringLiteral("其余已被替换或删除");
+    return QStringLiteral("译文未保存：") + reasons.join(QStringLiteral("，"));
 }
 
 } // namespace
@@ -222,13 +233,15 @@ void TranslationPageController::to_WebTranslation()
     m_replyConnection = connect(m_userModule, &UserModule::translationCompleted, this,
                                 &TranslationPageController::onTranslationCompleted);
     m_progressIndicator->show();
+    // The reply is stored under the language asked for: a language chosen meanwhile would show
+    // other translations than the ones the notice announces, so the choice waits for the reply.
+    setLanguageBoxesEnabled(false);
     // A refusal arrives inside toTranslation, so the identity is taken before the call.
     m_pendingRequest = m_userModule->nextTranslationId();
     m_requestDocument = m_document;
-    m_requestLines = m_document->lineSerials();
-    m_requestTexts = m_document->toTranslationText();
+    m_request = m_document->requestedLines();
     m_userModule->toTranslation(QStringLiteral("mysrt"), m_document->sourceLanguage,
-                                m_document->translate_languages.value(0), m_requestTexts);
+                                m_document->translate_languages.value(0), m_request.texts);
 }
 
 void TranslationPageController::onTranslationCompleted(bool success, int statusCode, const QString& errorMessage,
@@ -246,9 +259,9 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
     const bool answersRequest = m_pendingRequest != 0;
     m_pendingRequest = 0;
     My_video_subORC* const requestDocument = std::exchange(m_requestDocument, nullptr);
-    const QList<quint64> requestLines = std::exchange(m_requestLines, {});
-    const QJsonObject requestTexts = std::exchange(m_requestTexts, {});
+    const My_video_subORC::RequestedLines request = std::exchange(m_request, {});
     m_progressIndicator->hide();
+    setLanguageBoxesEnabled(true);
 
     if (success) {
         qDebug() << responseData;
@@ -256,25 +269,27 @@ void TranslationPageController::translationCompleted(bool success, int statusCod
         const QString language = data.value(QStringLiteral("target_language")).toString();
         const QJsonObject texts = data.value(QStringLiteral("translated_text")).toObject();
         // The reply goes to the lines it was requested for, wherever they stand now, as long as
-        // their text is still the one sent; lines added meanwhile get nothing, nor does another
-        // document. Without a request (a direct call) the keys are the current lines.
+        // their text is still the one sent and their translation the one they had; lines added
+        // meanwhile get nothing, nor does another document. Without a request (a direct call)
+        // the keys are the current lines.
         My_video_subORC::StoredReply outcome;
         qsizetype requested = 0;
         if (m_document && (!answersRequest || requestDocument == m_document)) {
-            const QList<quint64> lines = answersRequest ? requestLines : m_document->lineSerials();
-            const QJsonObject sent = answersRequest ? requestTexts : m_document->toTranslationText();
-            requested = lines.size();
-            outcome = m_document->setTranslationText_fromWeb(language, texts, lines, sent);
+            const My_video_subORC::RequestedLines lines = answersRequest ? request : m_document->requestedLines();
+            requested = lines.serials.size();
+            outcome = m_document->setTranslationText_fromWeb(language, texts, lines);
             qDebug().noquote() << QString::fromLatin1(m_pageContext) + QStringLiteral("加载对象") << static_cast<void*>(m_document);
         }
         if (outcome.stored == 0) {
-            showNotice(nothingStoredNotice(outcome.edited, requested));
+            showNotice(nothingStoredNotice(outcome, requested));
             return;
         }
         reloadList();
         QString notice = QStringLiteral("翻译成功") + errorMessage;
         if (outcome.edited > 0)
             notice += QLatin1Char('\n') + editedLinesNotice(outcome.edited);
+        if (outcome.typed > 0)
+            notice += QLatin1Char('\n') + typedLinesNotice(outcome.typed);
         showNotice(notice);
         return;
     }
@@ -322,6 +337,12 @@ void TranslationPageController::saveSRTFile()
         QMessageBox::warning(m_page, QStringLiteral("导出失败"),
                              QStringLiteral("无法保存文件:") + path + QStringLiteral("\n") + error, QMessageBox::Ok);
     }
+}
+
+void TranslationPageController::setLanguageBoxesEnabled(bool enabled)
+{
+    m_ui.raw_tr_comboBox->setEnabled(enabled);
+    m_ui.target_comboBox->setEnabled(enabled);
 }
 
 void TranslationPageController::reloadList()

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "My_video_subORC.h"
 #include "UserModule.h"
 
 #include <QJsonObject>
-#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 
-class My_video_subORC;
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
@@ -56,7 +55,8 @@ public:
 
     int outputMode() const { return m_outputMode; }
     QProgressIndicator* progressIndicator() const { return m_progressIndicator; }
-    // True from a confirmed "去翻译" until the reply to that request has been handled.
+    // True from a confirmed "去翻译" until the reply to that request has been handled. The
+    // language boxes are disabled meanwhile.
     bool isWaiting() const { return m_pendingRequest != 0; }
 
     void setLanguageComboBox();
@@ -74,6 +74,7 @@ public:
 
 private:
     QString trPage(const char* text) const;
+    void setLanguageBoxesEnabled(bool enabled);
     void onTranslationCompleted(bool success, int statusCode, const QString& errorMessage, const QJsonObject& responseData);
 
     QWidget* m_page;
@@ -91,10 +92,7 @@ private:
     // The request this page waits for; 0 while idle. Replies to other requests
     // (another page's) are left alone.
     UserModule::TranslationId m_pendingRequest = 0;
-    // What that request was made from: the document, the serial of the line behind each
-    // key and the text sent for it. Lines may be added, deleted, edited or replaced by an
-    // import while it is under way.
+    // What that request was made from: the document and its lines at that time.
     My_video_subORC* m_requestDocument = nullptr;
-    QList<quint64> m_requestLines;
-    QJsonObject m_requestTexts;
+    My_video_subORC::RequestedLines m_request;
 };

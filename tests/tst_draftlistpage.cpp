@@ -400,19 +400,15 @@ void TstDraftListPage::reloadClickedTwiceLoadsOnce()
     QCOMPARE(rowNames(page), (QStringList { "First", "Second", "Third" }));
     QCOMPARE(entryNames(page), rowNames(page));
 
-    // Counted by what a load shows when there is no index: one box.
+    // Counted by what a load shows when there is no index: one box. A second one would
+    // find no answer and fail the case.
     DraftIndexFiles::removeIndex(kJianying);
-    {
-        ModalDriver driver;
-        driver.accept();
-        driver.accept();
-        QTest::mouseClick(reload, Qt::LeftButton);
-        QTest::mouseClick(reload, Qt::LeftButton);
-        QTRY_COMPARE(driver.seen.size(), 1);
-        QTest::qWait(500);
-        QCOMPARE(driver.seen.size(), 1);
-        QCOMPARE(driver.pending(), 1);
-    }
+    m_driver->accept();
+    QTest::mouseClick(reload, Qt::LeftButton);
+    QTest::mouseClick(reload, Qt::LeftButton);
+    QTRY_COMPARE(m_driver->seen.size(), 1);
+    QTest::qWait(500);
+    QCOMPARE(m_driver->seen.size(), 1);
     QCOMPARE(listOf(page)->count(), 0);
     QVERIFY(page.draftEntries().isEmpty());
 }

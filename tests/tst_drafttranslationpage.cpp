@@ -88,7 +88,9 @@ private slots:
     void unreadDraftIsNeitherWrittenNorRestored_data();
     void unreadDraftIsNeitherWrittenNorRestored();
     void targetChangeRebuildsRowsWithoutAddDelete();
+    void replyLeavesOutLineEditedMeanwhile_data();
     void replyLeavesOutLineEditedMeanwhile();
+    void languageBoxesHoldWhileWaiting();
     void reopenedPageShowsEarlierTranslations();
     void exportThroughMoreMenu();
     void translateBeforeBindingShowsError();
@@ -387,10 +389,37 @@ void TstDraftTranslationPage::targetChangeRebuildsRowsWithoutAddDelete()
     QCOMPARE(rowTexts(&page).first(), QString("Hello | [en] Hello"));
 }
 
-// The entry's line keeps the text typed while the request was under way, without the
-// translation of the text it replaced: that would be written into the draft.
+void TstDraftTranslationPage::replyLeavesOutLineEditedMeanwhile_data()
+{
+    QTest::addColumn<QString>("field"); // of the second row, typed into while the request is under way
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QStringList>("firstTrack"); // as written afterwards, translation only
+
+    QTest::newRow("text edited")
+        << "textEdit" << "Good evening"
+        << QStringList { "Hello | [en] Hello", "Good evening | ", "See you | [en] See you", "Bye | [en] Bye" }
+        << "翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改"
+        << QStringList { "[en] Hello", "", "[en] See you" };
+    QTest::newRow("translation typed")
+        << "textEdit_2" << "my own translation"
+        << QStringList { "Hello | [en] Hello", "Good morning | my own translation", "See you | [en] See you",
+                         "Bye | [en] Bye" }
+        << "翻译成功请求完成\n1 条字幕保留了翻译期间输入的译文"
+        << QStringList { "[en] Hello", "my own translation", "[en] See you" };
+}
+
+// The entry's line keeps what was typed while the request was under way: the reply neither
+// puts the translation of a replaced text beside the new one nor overwrites a typed
+// translation, and the draft is written with what the page shows.
 void TstDraftTranslationPage::replyLeavesOutLineEditedMeanwhile()
 {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, firstTrack);
     std::unique_ptr<DraftsInfo> entry = readEntry();
     ToTranslationVC page;
     page.setDraft(entry.get());
@@ -400,17 +429,51 @@ void TstDraftTranslationPage::replyLeavesOutLineEditedMeanwhile()
     QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
     QVERIFY(m_driver->waitAllAnswered());
 
-    auto* edit = page.findChild<SRTQListWidget*>("srt_widget")->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
+    auto* edit = page.findChild<SRTQListWidget*>("srt_widget")->customItemAt(1)->findChild<SRT_QTextEdit*>(field);
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, "Good evening");
+    QTest::keyClicks(edit, typed);
     m_driver->accept();
     reply.open();
     QVERIFY(m_driver->waitAllAnswered());
-    QCOMPARE(rowTexts(&page),
-             (QStringList { "Hello | [en] Hello", "Good evening | ", "See you | [en] See you", "Bye | [en] Bye" }));
-    QVERIFY(!entry->subtitles.subItems[1].translations.contains("en"));
-    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改"));
+    QCOMPARE(rowTexts(&page), rows);
+    QCOMPARE(m_driver->seen.last().text, notice);
+
+    QVERIFY(writeDraft(&page, *m_driver));
+    QCOMPARE(m_driver->seen.last().text, QString("写入完成"));
+    const WrittenDraft written = splitWritten(readJson(entry->draft_json_file), kFixtureTracks, kFixtureMaterials);
+    QCOMPARE(written.trackTexts.value(0), firstTrack);
+}
+
+// A target chosen while the request is under way would hide the reply, and a write would
+// then put empty texts into the draft: the boxes keep the choice the request was made with.
+void TstDraftTranslationPage::languageBoxesHoldWhileWaiting()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    auto* target = page.findChild<QComboBox*>("target_comboBox");
+    ReplyGate reply(m_account.server, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    QTest::keyClick(target, Qt::Key_Down); // "ja" after "en"
+    QTest::keyClick(page.findChild<QComboBox*>("raw_tr_comboBox"), Qt::Key_Down);
+    QCOMPARE(target->currentData().value<Al_Language>().code, QString("en"));
+    QCOMPARE(entry->subtitles.translate_languages, QStringList { "en" });
+    QCOMPARE(entry->subtitles.sourceLanguage, QString("auto"));
+    m_driver->accept();
+    reply.open();
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成"));
+
+    QVERIFY(writeDraft(&page, *m_driver));
+    QCOMPARE(m_driver->seen.last().text, QString("写入完成"));
+    const WrittenDraft written = splitWritten(readJson(entry->draft_json_file), kFixtureTracks, kFixtureMaterials);
+    QCOMPARE(written.trackTexts, (QList<QStringList> { { "[en] Hello", "[en] Good morning", "[en] See you" }, { "[en] Bye" } }));
+    QVERIFY(target->isEnabled());
 }
 
 void TstDraftTranslationPage::reopenedPageShowsEarlierTranslations()

@@ -95,6 +95,7 @@ private slots:
     void replyLandsOnItsOwnLines();
     void replyLeavesOutEditedLines_data();
     void replyLeavesOutEditedLines();
+    void languageBoxesHoldWhileWaiting();
     void translatesAgainAfterAStalledRequest();
     void serverTextInBoxesIsPlain_data();
     void serverTextInBoxesIsPlain();
@@ -261,6 +262,8 @@ void TstSrtPage::refusals()
     QVERIFY2(m_driver->seen[1].text.startsWith(textStart), qPrintable(m_driver->seen[1].text));
     QCOMPARE(m_driver->seen[1].title, title);
     QVERIFY(!page.findChild<QProgressIndicator*>()->isVisible());
+    QVERIFY(page.findChild<QComboBox*>("target_comboBox")->isEnabled());
+    QVERIFY(page.findChild<QComboBox*>("raw_tr_comboBox")->isEnabled());
     if (situation == "logged-out") {
         QVERIFY(answeredInsideCall);
         QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
@@ -722,30 +725,56 @@ void TstSrtPage::replyLandsOnItsOwnLines()
 void TstSrtPage::replyLeavesOutEditedLines_data()
 {
     QTest::addColumn<QStringList>("typed");        // typed over each row's text, "" for none
+    QTest::addColumn<QStringList>("typedTranslations"); // typed into each row's empty translation
     QTest::addColumn<bool>("deleteOthers");        // the rows not typed into are deleted too
     QTest::addColumn<QStringList>("translations"); // of each line afterwards, "-" for none
     QTest::addColumn<QString>("notice");
 
+    const QString second = QStringLiteral("[en] <i>Second</i> line\ntwo");
     QTest::newRow("first line edited")
-        << QStringList { "Bonjour" } << false << QStringList { "-", "[en] <i>Second</i> line\ntwo", "[en] Third" }
+        << QStringList { "Bonjour" } << QStringList {} << false << QStringList { "-", second, "[en] Third" }
         << "翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改";
     QTest::newRow("every line edited")
-        << QStringList { "A", "B", "C" } << false << QStringList { "-", "-", "-" }
+        << QStringList { "A", "B", "C" } << QStringList {} << false << QStringList { "-", "-", "-" }
         << "译文未保存：翻译期间 3 条字幕的原文已被修改";
     QTest::newRow("first line edited, the others deleted")
-        << QStringList { "Bonjour" } << true << QStringList { "-" }
+        << QStringList { "Bonjour" } << QStringList {} << true << QStringList { "-" }
         << "译文未保存：翻译期间 1 条字幕的原文已被修改，其余已被替换或删除";
     // The text sent is the trimmed one: spaces around it change nothing that was translated.
     QTest::newRow("spaces added around the text")
-        << QStringList { " Hello there  " } << false
-        << QStringList { "[en] Hello there", "[en] <i>Second</i> line\ntwo", "[en] Third" } << "翻译成功请求完成";
+        << QStringList { " Hello there  " } << QStringList {} << false
+        << QStringList { "[en] Hello there", second, "[en] Third" } << "翻译成功请求完成";
+    QTest::newRow("first translation typed")
+        << QStringList {} << QStringList { "my own translation" } << false
+        << QStringList { "my own translation", second, "[en] Third" }
+        << "翻译成功请求完成\n1 条字幕保留了翻译期间输入的译文";
+    QTest::newRow("one text edited, another translation typed")
+        << QStringList { "Bonjour" } << QStringList { "", "mine" } << false
+        << QStringList { "-", "mine", "[en] Third" }
+        << "翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改\n1 条字幕保留了翻译期间输入的译文";
+    QTest::newRow("text and translation of one line changed, counted once")
+        << QStringList { "Bonjour" } << QStringList { "mine" } << false
+        << QStringList { "mine", second, "[en] Third" }
+        << "翻译成功请求完成\n1 条字幕的译文未保存：翻译期间原文已被修改";
+    QTest::newRow("every translation typed")
+        << QStringList {} << QStringList { "a", "b", "c" } << false << QStringList { "a", "b", "c" }
+        << "译文未保存：3 条字幕保留了翻译期间输入的译文";
+    QTest::newRow("translations typed and text edited, the others deleted")
+        << QStringList { "", "Deux" } << QStringList { "un" } << true << QStringList { "un", "-" }
+        << "译文未保存：翻译期间 1 条字幕的原文已被修改，1 条字幕保留了翻译期间输入的译文，其余已被替换或删除";
+    // Typed and taken back: the translation is what it was when the request was made.
+    QTest::newRow("translation typed and erased again")
+        << QStringList {} << QStringList { "x\b" } << false
+        << QStringList { "[en] Hello there", second, "[en] Third" } << "翻译成功请求完成";
 }
 
 // The user edits lines in the list while the request is under way: a line whose text is no
-// longer the one sent gets nothing from the reply, and the notice says so.
+// longer the one sent gets nothing from the reply, a line whose translation was typed keeps
+// what was typed, and the notice says so.
 void TstSrtPage::replyLeavesOutEditedLines()
 {
     QFETCH(QStringList, typed);
+    QFETCH(QStringList, typedTranslations);
     QFETCH(bool, deleteOthers);
     QFETCH(QStringList, translations);
     QFETCH(QString, notice);
@@ -760,30 +789,80 @@ void TstSrtPage::replyLeavesOutEditedLines()
     QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
     QVERIFY(m_driver->waitAllAnswered());
 
+    const auto typeInto = [list](int row, const char* field, const QString& text, bool replace) {
+        auto* edit = list->customItemAt(row)->findChild<SRT_QTextEdit*>(field);
+        edit->setFocus();
+        if (replace)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) {
+            if (c == u'\b')
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(edit, QString(c));
+        }
+    };
     for (int row = 0; row < typed.size(); ++row) {
         if (typed[row].isEmpty())
             continue;
-        auto* edit = list->customItemAt(row)->findChild<SRT_QTextEdit*>("textEdit");
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, typed[row]);
+        typeInto(row, "textEdit", typed[row], true);
         QCOMPARE(page.document()->subItems[row].rawText, typed[row]);
     }
-    while (deleteOthers && list->count() > typed.size())
-        QTest::mouseClick(list->customItemAt(typed.size())->findChild<QPushButton*>("delpushButton"), Qt::LeftButton);
+    for (int row = 0; row < typedTranslations.size(); ++row) {
+        if (!typedTranslations[row].isEmpty())
+            typeInto(row, "textEdit_2", typedTranslations[row], false);
+    }
+    const int kept = int(qMax(typed.size(), typedTranslations.size()));
+    while (deleteOthers && list->count() > kept)
+        QTest::mouseClick(list->customItemAt(kept)->findChild<QPushButton*>("delpushButton"), Qt::LeftButton);
     QVERIFY(page.findChild<QProgressIndicator*>()->isVisible()); // still waiting for the reply
 
     m_driver->accept();
     reply.open();
     QVERIFY(m_driver->waitAllAnswered());
     QStringList got;
-    for (const My_video_subItem& item : page.document()->subItems)
+    QStringList rowsExpected;
+    for (const My_video_subItem& item : page.document()->subItems) {
+        const QString expected = translations.value(got.size());
         got << item.translations.value("en", "-");
+        rowsExpected << item.rawText + " | " + (expected == "-" ? QString() : expected);
+    }
     QCOMPARE(got, translations);
-    // The row shows the text typed, and no translation of the text it replaced.
-    const QString firstTranslation = translations.first() == "-" ? QString() : translations.first();
-    QCOMPARE(rowTexts(page).first(), typed.first() + " | " + firstTranslation);
+    // The rows show the texts typed, and no translation of a text they replaced.
+    QCOMPARE(rowTexts(page), rowsExpected);
     QCOMPARE(m_driver->seen.last().text, notice);
+}
+
+// The reply is stored under the language asked for, so the boxes keep that choice while the
+// request is under way: the rows then show what the notice announces.
+void TstSrtPage::languageBoxesHoldWhileWaiting()
+{
+    CaptionEditVC page;
+    page.show();
+    importFile(page, fixture("sample.srt"));
+    auto* source = page.findChild<QComboBox*>("raw_tr_comboBox");
+    auto* target = page.findChild<QComboBox*>("target_comboBox");
+    ReplyGate reply(m_server, LocalApiServer::TranslationPath);
+    m_driver->clickButton("去翻译");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+
+    QTest::keyClick(target, Qt::Key_Down); // "ja" after "en"
+    QTest::keyClick(source, Qt::Key_Down); // "zh" after "自动监测"
+    QCOMPARE(target->currentData().value<Al_Language>().code, QString("en"));
+    QCOMPARE(source->currentData().value<Al_Language>().code, QString("auto"));
+    QCOMPARE(page.document()->translate_languages, QStringList { "en" });
+    QCOMPARE(page.document()->sourceLanguage, QString("auto"));
+
+    m_driver->accept();
+    reply.open();
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.last().text, QString("翻译成功请求完成"));
+    QCOMPARE(rowTexts(page).first(), QString("Hello there | [en] Hello there"));
+
+    // Once the reply is in, the boxes take a choice again.
+    QTest::keyClick(target, Qt::Key_Down);
+    QCOMPARE(page.document()->translate_languages.first(), QString("ja"));
+    QCOMPARE(rowTexts(page).first(), QString("Hello there | "));
 }
 
 // A translation request the server never answers ends with its time-out, and the page can

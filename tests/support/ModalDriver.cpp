@@ -103,7 +103,7 @@ void ModalDriver::poll()
             m_handled.removeAt(i);
     }
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || m_answers.isEmpty())
+    if (!modal || !modal->isVisible())
         return;
     for (const auto& handled : m_handled) {
         if (handled == modal)
@@ -112,6 +112,9 @@ void ModalDriver::poll()
     m_handled.append(modal);
     // A dialog held by value may be shown again before the next poll: forget it as it hides.
     modal->installEventFilter(this);
+    // Answers are queued before the step that shows their widget, so an empty queue here
+    // means nobody expected this one.
+    const bool expected = !m_answers.isEmpty();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         SeenBox s;
         s.title = box->windowTitle();
@@ -123,8 +126,29 @@ void ModalDriver::poll()
             s.buttons << b->text();
         seen.append(s);
     }
+    if (!expected) {
+        rejectUnexpected(modal);
+        return;
+    }
     Answer action = m_answers.takeFirst();
     action(modal);
+}
+
+void ModalDriver::rejectUnexpected(QWidget* modal)
+{
+    QString what;
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        what = QStringLiteral("box \"%1\": \"%2\"").arg(box->windowTitle(), box->text());
+    else
+        what = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
+    unexpected << what;
+    // Closed as the user's "no" would close it, so that the code under test goes on and the
+    // case ends with this failure instead of waiting on the widget.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    QTest::qFail(qPrintable(QStringLiteral("unexpected modal ") + what), __FILE__, __LINE__);
 }
 
 bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
