@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 UserModule* MyUserModule_obj = nullptr;
@@ -53,6 +54,9 @@ const char UnsendableTokenError[] = "Session token not usable in a request heade
 // Failure texts of a log-in or token-refresh reply whose token cannot be used, or that has none.
 const char UnusableTokenReply[] = "服务器回复的令牌无法使用";
 const char MissingTokenReply[] = "服务器没有回复令牌";
+// Failure text of a reply that is not the web API's envelope.
+const char UnreadableReply[] = "服务器的回复无法读取";
+const char UnreadableTranslationReply[] = "翻译服务的回复无法读取";
 // Error text of a transfer ended by its time limits.
 const char TimeoutError[] = "请求超时";
 // Failure text of a translation whose reply came after its log-in ended.
@@ -60,12 +64,39 @@ const char EndedLogInTranslation[] = "账号已退出或切换,本次翻译结�
 
 // Properties stamped on a reply: the log-in it belongs to, and whether its time ran out.
 const char LogInProperty[] = "quillcastLogIn";
-const char SignOutsProperty[] = "quillcastSignOuts";
+const char LogInAttemptProperty[] = "quillcastLogInAttempt";
 const char TimedOutProperty[] = "quillcastTimedOut";
 
-QJsonObject readBodyObject(QNetworkReply* reply)
+// A reply body read as the web API's envelope.
+struct ApiReply
 {
-    return QJsonDocument::fromJson(reply->readAll()).object();
+    // The body is a JSON object whose "code" is a whole number (0.0 is the number 0: JSON
+    // has one kind of number). Text, null, true, 1.5 or no "code" at all is not the web
+    // API speaking.
+    bool readable = false;
+    int code = 0;
+    QJsonObject body;
+
+    bool succeeded() const { return readable && code == 0; }
+    // The request's failure text: the server's "msg", or that the reply could not be read.
+    QString failureText() const
+    {
+        return readable ? UserModule::parseErrorMessageFromResponse(body) : QString::fromUtf8(UnreadableReply);
+    }
+};
+
+ApiReply readApiReply(QNetworkReply* reply)
+{
+    ApiReply r;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    r.body = doc.object();
+    const QJsonValue code = r.body.value(QLatin1String("code"));
+    const double value = code.toDouble();
+    r.readable = doc.isObject() && code.isDouble() && std::trunc(value) == value
+        && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+    if (r.readable)
+        r.code = int(value);
+    return r;
 }
 
 } // namespace
@@ -145,7 +176,7 @@ bool UserModule::isLoggedIn() const
 void UserModule::signOut()
 {
     ++m_logIn;
-    ++m_signOuts;
+    ++m_logInAttempts;
     m_settings.setValue(m_tokenKey, QString());
     m_isLoggedIn = false;
     m_token.clear();
@@ -195,8 +226,9 @@ QString UserModule::decryptToken(const QString& stored, const QString& key)
 
 bool UserModule::isSendableToken(const QString& token)
 {
+    static constexpr qsizetype HeaderLineOverhead = sizeof("Token: \r\n") - 1;
     const QByteArray bytes = token.toUtf8();
-    return bytes.size() <= MaxTokenBytes
+    return bytes.size() + HeaderLineOverhead <= MaxHeaderLineBytes && token.trimmed() == token
         && std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
 }
 
@@ -238,8 +270,10 @@ QNetworkReply* UserModule::send(QNetworkAccessManager& manager, const QString& u
 }
 
 // Without limits a server that never answers, or answers a byte at a time, keeps the
-// request, and its page, waiting forever. `deadlineMs` 0: no overall deadline.
-void UserModule::limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs)
+// request, and its page, waiting forever. `deadlineMs`: the whole exchange; `replyDeadlineMs`:
+// the reply from its beginning (its headers or first bytes); 0: no such limit.
+void UserModule::limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs,
+                               int replyDeadlineMs)
 {
     const auto timeOut = [reply] {
         if (reply->isFinished())
@@ -258,6 +292,17 @@ void UserModule::limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyByte
     idle->start(int(qMin<qint64>(idleMs + inTransitMs, std::numeric_limits<int>::max())));
     if (deadlineMs > 0)
         QTimer::singleShot(deadlineMs, reply, timeOut);
+    if (replyDeadlineMs > 0) {
+        auto* rest = new QTimer(reply);
+        rest->setSingleShot(true);
+        connect(rest, &QTimer::timeout, reply, timeOut);
+        const auto begun = [rest, replyDeadlineMs] {
+            if (!rest->isActive())
+                rest->start(replyDeadlineMs);
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, rest, begun);
+        connect(reply, &QNetworkReply::downloadProgress, rest, begun);
+    }
 }
 
 bool UserModule::timedOut(const QNetworkReply* reply)
@@ -276,8 +321,8 @@ bool UserModule::outlivedItsLogIn(const QNetworkReply* reply) const
     const QVariant logIn = reply->property(LogInProperty);
     if (logIn.isValid())
         return logIn.toULongLong() != m_logIn;
-    const QVariant signOuts = reply->property(SignOutsProperty);
-    return signOuts.isValid() && signOuts.toULongLong() != m_signOuts;
+    const QVariant attempt = reply->property(LogInAttemptProperty);
+    return attempt.isValid() && attempt.toULongLong() != m_logInAttempts;
 }
 
 QNetworkReply* UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
@@ -339,8 +384,9 @@ void UserModule::login(const QString& email, const QString& password)
     QJsonObject body = clientIdentity();
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
-    // Sent while no log-in (or another) holds, it belongs to none; a sign-out still ends it.
-    postJson(LOGIN_API_URL, body, false)->setProperty(SignOutsProperty, m_signOuts);
+    // Sent while no log-in (or another) holds, it belongs to none. The latest attempt is the
+    // user's word: a later one, or a sign-out, ends this one.
+    postJson(LOGIN_API_URL, body, false)->setProperty(LogInAttemptProperty, ++m_logInAttempts);
     emit start_qProgressSig();
 }
 
@@ -465,11 +511,10 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
 
 void UserModule::handleLoginResponse(QNetworkReply* reply)
 {
-    const QJsonObject obj = readBodyObject(reply);
-    const int code = obj.value(QLatin1String("code")).toInt(0);
-    if (code != 0) {
-        emit loginFailure(parseErrorMessageFromResponse(obj));
-    } else if (const QString token = parseTokenFromResponse(obj); token.isEmpty()) {
+    const ApiReply r = readApiReply(reply);
+    if (!r.succeeded()) {
+        emit loginFailure(r.failureText());
+    } else if (const QString token = parseTokenFromResponse(r.body); token.isEmpty()) {
         // Logged in with nothing to send, every request would be refused.
         emit loginFailure(QString::fromUtf8(MissingTokenReply));
     } else if (!isSendableToken(token)) {
@@ -487,12 +532,11 @@ void UserModule::handleLoginResponse(QNetworkReply* reply)
 
 void UserModule::handleGetUserInfoResponse(QNetworkReply* reply)
 {
-    const QJsonObject obj = readBodyObject(reply);
-    const int code = obj.value(QLatin1String("code")).toInt(0);
-    if (code != 0) {
-        emit getUserInfoFailure(parseErrorMessageFromResponse(obj));
+    const ApiReply r = readApiReply(reply);
+    if (!r.succeeded()) {
+        emit getUserInfoFailure(r.failureText());
     } else {
-        const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+        const QJsonObject data = r.body.value(QLatin1String("data")).toObject();
         emit getUserInfoSuccess(data.value(QLatin1String("username")).toString(),
                                 data.value(QLatin1String("email")).toString(),
                                 data.value(QLatin1String("wallet")).toObject().value(QLatin1String("balance")).toString());
@@ -502,30 +546,30 @@ void UserModule::handleGetUserInfoResponse(QNetworkReply* reply)
 
 void UserModule::handlegetRegisterCodeResponse(QNetworkReply* reply)
 {
-    const QJsonObject obj = readBodyObject(reply);
-    if (obj.value(QLatin1String("code")).toInt(0) != 0)
-        emit getRegisterCodeFailure(parseErrorMessageFromResponse(obj));
-    else
+    const ApiReply r = readApiReply(reply);
+    if (r.succeeded())
         emit getRegisterCodeSuccess();
+    else
+        emit getRegisterCodeFailure(r.failureText());
     reply->deleteLater();
 }
 
 void UserModule::handlegetEmailRegisterResponse(QNetworkReply* reply)
 {
-    const QJsonObject obj = readBodyObject(reply);
-    if (obj.value(QLatin1String("code")).toInt(0) != 0)
-        emit emailRegisterFailure(parseErrorMessageFromResponse(obj));
-    else
+    const ApiReply r = readApiReply(reply);
+    if (r.succeeded())
         emit emailRegisterCodeSuccess();
+    else
+        emit emailRegisterFailure(r.failureText());
     reply->deleteLater();
 }
 
 void UserModule::handleTokenRefreshResponse(QNetworkReply* reply)
 {
-    const QJsonObject obj = readBodyObject(reply);
-    if (obj.value(QLatin1String("code")).toInt(0) != 0) {
-        emit tokenRefreshFailure(parseErrorMessageFromResponse(obj));
-    } else if (const QString token = parseTokenFromResponse(obj); token.isEmpty()) {
+    const ApiReply r = readApiReply(reply);
+    if (!r.succeeded()) {
+        emit tokenRefreshFailure(r.failureText());
+    } else if (const QString token = parseTokenFromResponse(r.body); token.isEmpty()) {
         emit tokenRefreshFailure(QString::fromUtf8(MissingTokenReply));
     } else if (!isSendableToken(token)) {
         emit tokenRefreshFailure(QString::fromUtf8(UnusableTokenReply));
@@ -538,11 +582,11 @@ void UserModule::handleTokenRefreshResponse(QNetworkReply* reply)
 
 void UserModule::handleGetPointResponse(QNetworkReply* reply)
 {
-    const QJsonObject obj = readBodyObject(reply);
-    if (obj.value(QLatin1String("code")).toInt(0) != 0) {
-        emit getPointFailure(parseErrorMessageFromResponse(obj));
+    const ApiReply r = readApiReply(reply);
+    if (!r.succeeded()) {
+        emit getPointFailure(r.failureText());
     } else {
-        const QJsonObject data = obj.value(QLatin1String("data")).toObject();
+        const QJsonObject data = r.body.value(QLatin1String("data")).toObject();
         m_pointBalance = data.value(QLatin1String("balance")).toInt(0);
         emit getPointSuccess(data);
     }
@@ -558,18 +602,13 @@ void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
         emit getPointLogFailure(transferErrorText(reply));
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    if (!doc.isObject())
-        return;
-    const QJsonObject obj = doc.object();
-    const int code = obj.value(QLatin1String("code")).toInt(-1);
-    if (code != 0) {
-        const QString msg = parseErrorMessageFromResponse(obj);
-        if (!msg.isEmpty())
-            emit getPointLogFailure(msg);
+    const ApiReply r = readApiReply(reply);
+    if (!r.succeeded()) {
+        // The page would otherwise wait for rows that never come.
+        emit getPointLogFailure(r.failureText());
         return;
     }
-    QJsonObject data = obj.value(QLatin1String("data")).toObject();
+    QJsonObject data = r.body.value(QLatin1String("data")).toObject();
     const QJsonValue next = data.value(QLatin1String("next"));
     if (next.isString() && !next.toString().isEmpty() && !isWebApiOrigin(QUrl(next.toString()))) {
         // The next page would receive the session token: follow the web API's own pages only.
@@ -632,8 +671,9 @@ UserModule::TranslationId UserModule::toTranslation(const QString& format_type, 
         });
         return id;
     }
-    // No overall deadline: a large text may take the service long, and its reply is long too.
-    limitTransfer(reply, s_limits.translationIdleMs, bytes.size(), 0);
+    // No deadline for the whole: a large text may take the service long. Once the reply has
+    // begun, though, its rest must come within the inactivity limit, however it trickles.
+    limitTransfer(reply, s_limits.translationIdleMs, bytes.size(), 0, s_limits.translationIdleMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] { handleTranslationResponse(reply, id); });
     return id;
 }
@@ -651,19 +691,17 @@ void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId i
                                  {});
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    if (!doc.isObject()) {
-        emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("翻译服务的回复无法读取"), {});
+    const ApiReply r = readApiReply(reply);
+    if (!r.readable) {
+        emitTranslationCompleted(id, false, TranslationStatus::Failed, QString::fromUtf8(UnreadableTranslationReply), {});
         return;
     }
-    const QJsonObject obj = doc.object();
-    const int code = obj.value(QLatin1String("code")).toInt(0);
-    if (code != 0) {
-        emitTranslationCompleted(id, false, code, parseErrorMessageFromResponse(obj), obj);
+    if (r.code != 0) {
+        emitTranslationCompleted(id, false, r.code, r.failureText(), r.body);
         return;
     }
     qDebug() << "请求翻译成功。。。01";
-    emitTranslationCompleted(id, true, TranslationStatus::Success, QStringLiteral("请求完成"), obj);
+    emitTranslationCompleted(id, true, TranslationStatus::Success, QStringLiteral("请求完成"), r.body);
 }
 
 void UserModule::toUserVC()

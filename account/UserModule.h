@@ -26,10 +26,14 @@ enum Value : int {
 // manager emits end_qProgressSig first; transport errors (HTTP error statuses included)
 // reach the windows only as net_errorFailure / net_error403Failure.
 //
+// A reply is a success only when its body is a JSON object whose "code" is the number 0;
+// any other body is the request's failure (a proxy's page, a body cut short, another shape).
+//
 // A reply that comes back after the log-in it was sent under has ended (a sign-out, or
 // another log-in) is dropped: it emits only end_qProgressSig, and for a translation a
-// failure, so that its page is free again. A log-in reply is dropped after a sign-out;
-// the mailed code and the sign-up belong to no log-in and are never dropped.
+// failure, so that its page is free again. A log-in reply is dropped after a sign-out or
+// a later log-in attempt (the latest attempt is the one that counts); the mailed code and
+// the sign-up belong to no log-in and are never dropped.
 class UserModule : public QObject
 {
     Q_OBJECT
@@ -59,10 +63,12 @@ public:
     static QString decryptToken(const QString& stored, const QString& key);
 
     // True when the token can go out as a "Token" header value: it holds no control
-    // character (a line break would end the header and start another) and is no longer
-    // than MaxTokenBytes (servers refuse larger headers, and it is kept in the settings).
+    // character (a line break would end the header and start another), has no white space
+    // at either end (the header would carry it trimmed), and its header line ("Token: ",
+    // the token, CR LF) is no longer than MaxHeaderLineBytes (servers refuse longer lines,
+    // and it is kept in the settings).
     static bool isSendableToken(const QString& token);
-    static constexpr int MaxTokenBytes = 8 * 1024;
+    static constexpr int MaxHeaderLineBytes = 8 * 1024;
 
     static QString parseTokenFromResponse(const QJsonObject& response);
     static QString parseErrorMessageFromResponse(const QJsonObject& response);
@@ -106,6 +112,7 @@ public:
     {
         // Inactivity: no byte moving either way for this long. The translation may take the
         // service a long time; the account requests (points history included) are short.
+        // Once a translation's reply has begun, the rest of it gets this long in all.
         int accountIdleMs = DefaultAccountTimeoutMs;
         int translationIdleMs = DefaultTranslationTimeoutMs;
         // The whole exchange of an account request, however slowly its bytes keep coming.
@@ -175,7 +182,8 @@ private:
 
     QNetworkRequest jsonRequest(const QString& url, bool withToken) const;
     QNetworkReply* send(QNetworkAccessManager& manager, const QString& url, bool withToken, const QByteArray* body);
-    static void limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs);
+    static void limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs,
+                              int replyDeadlineMs = 0);
     static bool timedOut(const QNetworkReply* reply);
     static QString transferErrorText(const QNetworkReply* reply);
     bool outlivedItsLogIn(const QNetworkReply* reply) const;
@@ -208,10 +216,10 @@ private:
     TranslationId m_currentTranslationId = 0;
 
     // A reply belongs to the log-in it was sent under. m_logIn changes at every log-in and
-    // sign-out; m_signOuts at every sign-out, for log-in requests (made while no log-in, or
-    // another, holds).
+    // sign-out; m_logInAttempts at every log-in request and sign-out, for log-in replies
+    // (sent while no log-in, or another, holds).
     quint64 m_logIn = 0;
-    quint64 m_signOuts = 0;
+    quint64 m_logInAttempts = 0;
 
     static UserModule* m_instance;
     static TransferLimits s_limits;

@@ -114,12 +114,11 @@ private slots:
 
     void loginReplyWithoutTokenIsAFailedLogIn_data()
     {
-        QTest::addColumn<QByteArray>("canned"); // empty: an HTML page, read as an empty object
+        QTest::addColumn<QByteArray>("canned");
         QTest::newRow("no token") << QByteArray(R"({"code":0,"msg":"ok"})");
         QTest::newRow("empty token") << QByteArray(R"({"code":0,"msg":"ok","token":""})");
         QTest::newRow("token null") << QByteArray(R"({"code":0,"token":null})");
         QTest::newRow("token not a string") << QByteArray(R"({"code":0,"token":12345})");
-        QTest::newRow("not parsed") << QByteArray();
     }
 
     // Logged in with nothing to send, every request would be refused, and the next start
@@ -127,10 +126,7 @@ private slots:
     void loginReplyWithoutTokenIsAFailedLogIn()
     {
         QFETCH(QByteArray, canned);
-        if (canned.isEmpty())
-            m_server.misbehave(LocalApiServer::Misbehaviour::HtmlPage, LocalApiServer::LoginPath);
-        else
-            m_server.answerWith(LocalApiServer::LoginPath, 200, canned);
+        m_server.answerWith(LocalApiServer::LoginPath, 200, canned);
         SignalRecorder rec(m);
         m->login(Email, Password);
         QVERIFY(rec.waitFor("UpdataDataSig"));
@@ -311,38 +307,35 @@ private slots:
 
     void pointLogReplies_data()
     {
-        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QByteArrayList>("expectedSignals");
+        QTest::addColumn<QByteArray>("outcome");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no code, no msg") << 200 << QByteArray(R"({"data":{"results":[]}})") << QByteArrayList() << "";
-        QTest::newRow("no code, msg") << 200 << QByteArray(R"({"msg":"无记录"})")
-                                      << QByteArrayList { "getPointLogFailure" } << "无记录";
-        QTest::newRow("code, empty msg") << 200 << QByteArray(R"({"code":2,"msg":""})") << QByteArrayList() << "";
-        QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << QByteArrayList() << "";
-        QTest::newRow("html") << 200 << QByteArray("<html></html>") << QByteArrayList() << "";
-        QTest::newRow("code 0") << 200 << QByteArray(R"({"code":0,"data":{"results":[],"next":null}})")
-                                << QByteArrayList { "getPointLogSuccess" } << "";
+        const QString unreadable = QStringLiteral("服务器的回复无法读取");
+        QTest::newRow("no code, no msg") << QByteArray(R"({"data":{"results":[]}})") << QByteArray("getPointLogFailure")
+                                         << unreadable;
+        QTest::newRow("no code, msg") << QByteArray(R"({"msg":"无记录"})") << QByteArray("getPointLogFailure") << unreadable;
+        QTest::newRow("code, empty msg") << QByteArray(R"({"code":2,"msg":""})") << QByteArray("getPointLogFailure") << "";
+        QTest::newRow("not an object") << QByteArray("[1,2]") << QByteArray("getPointLogFailure") << unreadable;
+        QTest::newRow("html") << QByteArray("<html></html>") << QByteArray("getPointLogFailure") << unreadable;
+        QTest::newRow("code 0") << QByteArray(R"({"code":0,"data":{"results":[],"next":null}})")
+                                << QByteArray("getPointLogSuccess") << "";
     }
 
+    // Every reply is heard of: a page that hears nothing keeps waiting for rows.
     void pointLogReplies()
     {
-        QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(QByteArrayList, expectedSignals);
+        QFETCH(QByteArray, outcome);
         QFETCH(QString, text);
         useServerSession();
-        m_server.answerWith(LocalApiServer::PointLogPath, status, body);
+        m_server.answerWith(LocalApiServer::PointLogPath, 200, body);
         SignalRecorder rec(m);
         m->getWebPointLog(QString());
-        QTRY_COMPARE(m_server.requestCount(), 1);
-        if (expectedSignals.isEmpty())
-            QTest::qWait(300);
-        else
-            QVERIFY(rec.waitFor(expectedSignals.first()));
-        QCOMPARE(rec.names(), expectedSignals);
-        if (!text.isEmpty())
-            QCOMPARE(rec.first(expectedSignals.first()).value(0).toString(), text);
+        QVERIFY(rec.waitFor(outcome));
+        waitQuiet();
+        QCOMPARE(rec.names(), QByteArrayList { outcome });
+        if (outcome == "getPointLogFailure")
+            QCOMPARE(rec.first(outcome).value(0).toString(), text);
     }
 
     void pointLogTransportErrorIsItsOwnFailure_data()

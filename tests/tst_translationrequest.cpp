@@ -202,10 +202,10 @@ private slots:
         QTest::newRow("other code, no msg") << canned << QByteArray(R"({"code":77})") << false << 77 << "" << true;
         QTest::newRow("server code 4") << canned << QByteArray(R"({"code":4,"msg":"请登录"})") << false << 4
                                        << "请登录" << true;
-        QTest::newRow("no code") << int(LocalApiServer::Misbehaviour::MissingCode) << QByteArray() << true << 0
-                                 << "请求完成" << true;
-        QTest::newRow("code not integral") << canned << QByteArray(R"({"code":"3","data":{}})") << true << 0
-                                           << "请求完成" << true;
+        QTest::newRow("no code") << int(LocalApiServer::Misbehaviour::MissingCode) << QByteArray() << false << 1
+                                 << "翻译服务的回复无法读取" << false;
+        QTest::newRow("code as text") << canned << QByteArray(R"({"code":"3","data":{}})") << false << 1
+                                      << "翻译服务的回复无法读取" << false;
         QTest::newRow("html page") << int(LocalApiServer::Misbehaviour::HtmlPage) << QByteArray() << false << 1
                                    << "翻译服务的回复无法读取" << false;
         QTest::newRow("not an object") << int(LocalApiServer::Misbehaviour::NotAnObject) << QByteArray() << false
@@ -340,6 +340,42 @@ private slots:
             QCOMPARE(r.message, QStringLiteral("Error: 请求超时"));
             QCOMPARE(rec.first("net_errorFailure").value(0).toString(), QStringLiteral("\n请求超时"));
         }
+    }
+
+    void tricklingReplyEnds_data()
+    {
+        QTest::addColumn<int>("trickle");
+        QTest::newRow("body") << int(SlowHttpServer::Trickle::Body);
+        QTest::newRow("headers and body") << int(SlowHttpServer::Trickle::Whole);
+    }
+
+    // Each byte comes well within the inactivity limit, and the whole would take half a
+    // minute: once the reply has begun, the rest gets that limit once more, then it ends.
+    void tricklingReplyEnds()
+    {
+        QFETCH(int, trickle);
+        SlowHttpServer trickling;
+        QVERIFY(trickling.start());
+        trickling.setAnswer(R"({"code":0,"msg":")" + QByteArray(300, 'x') + R"(","data":{"translated_text":{}}})");
+        trickling.setTrickle(SlowHttpServer::Trickle(trickle), 100);
+        UserModule::setWebRootUrl(trickling.rootUrl());
+        UserModule::TransferLimits limits;
+        limits.translationIdleMs = 600;
+        quillcast_test::ScopedTransferLimits scoped(limits);
+
+        m->saveAuthToken(QStringLiteral("trickle-token"));
+        SignalRecorder rec(m);
+        m->toTranslation(QStringLiteral("mysrt"), QStringLiteral("zh"), QStringLiteral("en"), lines({ "a" }));
+        const bool ended = rec.waitFor("translationCompleted", 1, 8000);
+        UserModule::setWebRootUrl(m_server.rootUrl());
+        QVERIFY2(ended, rec.names().join(' ').constData());
+        QCOMPARE(rec.names(), QByteArrayList({ "end_qProgressSig", "net_errorFailure", "translationCompleted" }));
+        const Result r = resultOf(rec.first("translationCompleted"));
+        QCOMPARE(r.success, false);
+        QCOMPARE(r.status, int(TranslationStatus::Failed));
+        QCOMPARE(r.message, QStringLiteral("Error: 请求超时"));
+        QCOMPARE(rec.first("net_errorFailure").value(0).toString(), QStringLiteral("\n请求超时"));
+        QCOMPARE(trickling.requestsRead(), 1);
     }
 
     void translationChangesNoModuleState()

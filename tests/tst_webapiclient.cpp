@@ -22,14 +22,19 @@ using quillcast_test::sendLaterRequest;
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
 
-// Tokens no server should send: each is refused as a whole.
+// Tokens no server should send: each is refused as a whole. The header line that carries
+// a token is "Token: ", the token and CR LF; servers refuse lines over 8 KiB (8192 bytes).
 QList<QPair<const char*, QString>> unusableTokens()
 {
     return {
         { "control characters", QStringLiteral("abc\r\nX-Injected: yes\x01") },
-        { "one byte over 8 KiB", QString(UserModule::MaxTokenBytes + 1, u'a') },
-        { "8 KiB of UTF-8 in fewer characters", QString(UserModule::MaxTokenBytes / 3 + 1, u'令') },
+        { "8184 bytes: the header line one byte over", QString(8184, u'a') },
+        { "8192 bytes: the token alone 8 KiB", QString(8192, u'a') },
+        { "8184 bytes of UTF-8 in 2728 characters", QString(2728, u'令') },
         { "a megabyte", QString(1024 * 1024, u'a') },
+        { "space before", QStringLiteral(" abc") },
+        { "space after", QStringLiteral("abc ") },
+        { "one space", QStringLiteral(" ") },
     };
 }
 }
@@ -442,13 +447,119 @@ private slots:
         QCOMPARE(m_server.requestsTo(LocalApiServer::PointPath).size(), 2);
     }
 
+    void onlyACodeOfZeroIsASuccess_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("success");
+        // Everything a success of any kind would carry, and the "code" given.
+        const auto withCode = [](const QByteArray& code) {
+            return (code.isEmpty() ? QByteArray("{") : R"({"code":)" + code + ",")
+                + R"("msg":"ok","token":"fresh-token","data":{"balance":5,"username":"u","email":"e@x",)"
+                  R"("wallet":{"balance":"5"},"results":[],"next":null,"translated_text":{"0":"hi"}}})";
+        };
+        const QByteArray json = "application/json";
+        const QList<std::tuple<const char*, QByteArray, QByteArray, bool>> bodies {
+            { "HTML page", "<!DOCTYPE html><html><body><h1>Sign in to the Wi-Fi</h1></body></html>",
+              "text/html; charset=utf-8", false },
+            { "empty body", "", json, false },
+            { "cut short", withCode("0").left(40), json, false },
+            { "array", "[" + withCode("0") + "]", json, false },
+            { "code \"0\"", withCode("\"0\""), json, false },
+            { "code \"1001\"", withCode("\"1001\""), json, false },
+            { "code null", withCode("null"), json, false },
+            { "code true", withCode("true"), json, false },
+            { "code 1.5", withCode("1.5"), json, false },
+            { "no code", withCode(""), json, false },
+            { "code 0.0", withCode("0.0"), json, true }, // JSON has one kind of number
+        };
+        for (const QString request : { "login", "mailed code", "sign-up", "user information", "token refresh", "points",
+                                       "points history", "translation" })
+            for (const auto& [name, body, type, success] : bodies)
+                QTest::addRow("%s, %s", qPrintable(request), name) << request << body << type << success;
+    }
+
+    // A proxy's or a captive portal's page, a body cut off, or JSON that is not the web
+    // API's envelope: the request has failed and says that the reply could not be read.
+    void onlyACodeOfZeroIsASuccess()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, success);
+        struct Signals
+        {
+            QByteArray success;
+            QByteArray failure;
+            const char* path;
+        };
+        const QMap<QString, Signals> kinds {
+            { "login", { "loginSuccess", "loginFailure", LocalApiServer::LoginPath } },
+            { "mailed code", { "getRegisterCodeSuccess", "getRegisterCodeFailure", LocalApiServer::RegisterCodePath } },
+            { "sign-up", { "emailRegisterCodeSuccess", "emailRegisterFailure", LocalApiServer::RegisterPath } },
+            { "user information", { "getUserInfoSuccess", "getUserInfoFailure", LocalApiServer::UserInfoPath } },
+            { "token refresh", { "tokenRefreshSuccess", "tokenRefreshFailure", LocalApiServer::TokenRefreshPath } },
+            { "points", { "getPointSuccess", "getPointFailure", LocalApiServer::PointPath } },
+            { "points history", { "getPointLogSuccess", "getPointLogFailure", LocalApiServer::PointLogPath } },
+            { "translation", { "translationCompleted", "translationCompleted", LocalApiServer::TranslationPath } },
+        };
+        const Signals kind = kinds.value(request);
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        const QString email = QStringLiteral("envelope@quillcast.example");
+        const QString held = m_server.createUser(email, QStringLiteral("pw"));
+        if (request != "login")
+            module->saveAuthToken(held);
+        module->m_pointBalance = 7;
+        m_server.answerWith(kind.path, 200, body, contentType, 1);
+
+        SignalRecorder rec(module);
+        send(module, request, email);
+        const QByteArray outcome = success ? kind.success : kind.failure;
+        QVERIFY2(rec.waitFor(outcome), rec.names().join(' ').constData());
+        QVERIFY(sendLaterRequest(module, m_server));
+        QByteArrayList expected;
+        if (request == "translation")
+            expected << "end_qProgressSig";
+        else if (request != "points history")
+            expected << "start_qProgressSig" << "end_qProgressSig";
+        expected << outcome;
+        if (request == "login")
+            expected << "UpdataDataSig";
+        QCOMPARE(rec.names(), expected + QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getRegisterCodeSuccess" }));
+
+        const QVariantList args = rec.first(outcome);
+        if (request == "translation") {
+            QCOMPARE(args.value(0).toBool(), success);
+            QCOMPARE(args.value(1).toInt(), int(success ? TranslationStatus::Success : TranslationStatus::Failed));
+            QCOMPARE(args.value(2).toString(), success ? QStringLiteral("请求完成") : QStringLiteral("翻译服务的回复无法读取"));
+            if (!success)
+                QCOMPARE(args.value(3).toJsonObject(), QJsonObject());
+        } else if (!success) {
+            QCOMPARE(args.value(0).toString(), QStringLiteral("服务器的回复无法读取"));
+        }
+        // Nothing of a failed reply is kept: no token, no log-in, no balance.
+        if (request == "login") {
+            QCOMPARE(module->isLoggedIn(), success);
+            QCOMPARE(module->readAuthToken(), success ? QStringLiteral("fresh-token") : QString());
+        } else if (request == "token refresh") {
+            QCOMPARE(module->readAuthToken(), success ? QStringLiteral("fresh-token") : held);
+        } else {
+            QCOMPARE(module->readAuthToken(), held);
+        }
+        QCOMPARE(module->m_pointBalance, request == "points" && success ? 5 : 7);
+    }
+
     void unusableTokenInAReplyIsRefused_data()
     {
         QTest::addColumn<QString>("token");
         QTest::addColumn<bool>("usable");
         for (const auto& [name, token] : unusableTokens())
             QTest::newRow(name) << token << false;
-        QTest::newRow("exactly 8 KiB") << QString(UserModule::MaxTokenBytes, u'a') << true;
+        QTest::newRow("8183 bytes: the header line 8 KiB") << QString(8183, u'a') << true;
+        QTest::newRow("8181 bytes of UTF-8 in 2727 characters") << QString(2727, u'令') << true;
+        QTest::newRow("space inside") << QStringLiteral("a b") << true;
     }
 
     // Kept, a token with a line break would add headers to every later request; a huge one
@@ -469,6 +580,11 @@ private slots:
         if (usable) {
             QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginSuccess", "UpdataDataSig" }));
             QCOMPARE(module->readAuthToken(), token);
+            // The server takes the header whole (and refuses the unknown token).
+            rec.clear();
+            module->getWebPoint();
+            QVERIFY(rec.waitFor("net_error403Failure"));
+            QCOMPARE(m_server.requestsTo(LocalApiServer::PointPath).last().header("Token"), token.toUtf8());
         } else {
             QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "loginFailure", "UpdataDataSig" }));
             QCOMPARE(rec.first("loginFailure").value(0).toString(), QStringLiteral("服务器回复的令牌无法使用"));
@@ -704,8 +820,7 @@ private slots:
             QCOMPARE(storedAfter, QString());
     }
 
-    // A log-in answered after a sign-out logs nobody in; one answered after another log-in
-    // is the user's latest word and holds.
+    // A log-in answered after a sign-out logs nobody in.
     void logInReplyAfterASignOutIsDropped()
     {
         const QString email = QStringLiteral("late-login@quillcast.example");
@@ -725,6 +840,55 @@ private slots:
                                                "getRegisterCodeSuccess" }));
         QVERIFY(!module->isLoggedIn());
         QCOMPARE(programSettings().value(TokenKey).toString(), QString());
+    }
+
+    void laterLogInWins_data()
+    {
+        QTest::addColumn<bool>("earlierAnsweredLast");
+        QTest::newRow("earlier attempt answered last") << true;
+        QTest::newRow("earlier attempt answered first") << false;
+    }
+
+    // 登录 as one account, then at once as another: the second is the user's latest word,
+    // whichever reply comes first. The first attempt's reply only ends its busy state.
+    void laterLogInWins()
+    {
+        QFETCH(bool, earlierAnsweredLast);
+        const QString first = QStringLiteral("first-attempt@quillcast.example");
+        const QString second = QStringLiteral("second-attempt@quillcast.example");
+        m_server.createUser(first, QStringLiteral("pw"), QStringLiteral("first"), 10);
+        m_server.createUser(second, QStringLiteral("pw"), QStringLiteral("second"), 20);
+        UserModule* module = UserModule::instance();
+        module->signOut();
+
+        const QString held = earlierAnsweredLast ? first : second;
+        SignalRecorder rec(module);
+        {
+            ReplyGate gate(m_server, [held](const LocalApiServer::Request& request) {
+                return request.path == QLatin1String(LocalApiServer::LoginPath)
+                    && request.json().value(QLatin1String("email")).toString() == held;
+            });
+            // One click after the other: no reply can come in between.
+            module->login(first, QStringLiteral("pw"));
+            module->login(second, QStringLiteral("pw"));
+            QVERIFY(rec.waitFor("end_qProgressSig")); // the reply not held
+        }
+        QVERIFY(rec.waitFor("end_qProgressSig", 2));
+        QVERIFY(sendLaterRequest(module, m_server));
+        const QByteArrayList dropped { "end_qProgressSig" };
+        const QByteArrayList taken { "end_qProgressSig", "loginSuccess", "UpdataDataSig" };
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "start_qProgressSig" })
+                     + (earlierAnsweredLast ? taken + dropped : dropped + taken)
+                     + QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getRegisterCodeSuccess" }));
+
+        const QString token = rec.first("loginSuccess").value(0).toString();
+        QVERIFY(module->isLoggedIn());
+        QCOMPARE(module->readAuthToken(), token);
+        QCOMPARE(programSettings().value(TokenKey).toString(), UserModule::encryptToken(token, module->create_device_uuid()));
+        rec.clear();
+        module->getWebUserInfo();
+        QVERIFY(rec.waitFor("getUserInfoSuccess"));
+        QCOMPARE(rec.first("getUserInfoSuccess").value(0).toString(), QStringLiteral("second"));
     }
 };
 

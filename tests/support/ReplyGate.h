@@ -5,28 +5,36 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
-// Holds the local server's answers to one path, or several, until opened, so that a test
-// can look at what the client does while it waits, however long the machine takes to get
-// there. The answers are made when the gate opens. Takes the server's request hook while
-// it lives; opens itself when destroyed.
+// Holds the local server's answers to one path, or several, or to the requests a test picks,
+// until opened, so that a test can look at what the client does while it waits, however long
+// the machine takes to get there. The answers are made when the gate opens. Takes the
+// server's request hook while it lives; opens itself when destroyed.
 class ReplyGate
 {
 public:
+    using Selection = std::function<bool(const LocalApiServer::Request&)>;
+
     ReplyGate(LocalApiServer& server, const QString& path)
         : ReplyGate(server, QStringList { path })
     {
     }
     ReplyGate(LocalApiServer& server, const QStringList& paths)
+        : ReplyGate(server, [paths](const LocalApiServer::Request& request) { return paths.contains(request.path); })
+    {
+    }
+    // `held` runs on a server thread.
+    ReplyGate(LocalApiServer& server, Selection held)
         : m_server(server)
         , m_state(std::make_shared<State>())
     {
         // The hook runs on a server thread before the answer is made; the state outlives
         // the gate for a hook still waiting when the gate goes.
-        m_server.setRequestHook([state = m_state, paths](const LocalApiServer::Request& request) {
-            if (!paths.contains(request.path))
+        m_server.setRequestHook([state = m_state, held = std::move(held)](const LocalApiServer::Request& request) {
+            if (!held(request))
                 return;
             std::unique_lock<std::mutex> lock(state->mutex);
             state->opened.wait(lock, [&state] { return state->isOpen; });
