@@ -7,7 +7,6 @@
 #include "SrtParser.h"
 
 #include <QFile>
-
 #include <QStringList>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Faults on the paths that replace a user's file: a draft write and an SRT export on a
-// full file system keep the previous file byte for byte and report the failure; a draft
+// full or nearly full file system, a read-only mount or over an immutable file keep the
+// previous file byte for byte and report the failure with the system's reason; a draft
 // write killed at any moment leaves the old or the new file, never a mix.
 #include "CaptionEditVC.h"
 #include "DraftTestFiles.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,29 +106,22 @@ public:
     // read-only mount), or its files can be neither replaced nor written (immutable).
     bool arm(qint64 largestFile)
     {
+        m_armed = true; // what a failure here did half is undone by disarm() too
         switch (m_kind) {
         case SizeLimit:
             m_sizeLimit.emplace(rlim_t(largestFile));
-            break;
+            return true;
         case FullFileSystem:
         case NearlyFullFileSystem:
-            if (!fill(m_kind == FullFileSystem ? 0 : largestFile / 4096 * 4096))
-                return false;
-            break;
+            return fill(m_kind == FullFileSystem ? 0 : largestFile / 4096 * 4096);
         case ReadOnlyMount:
-            if (!remount(true))
-                return false;
-            break;
+            return remount(true);
         case ImmutableFile:
             m_immutable = files();
-            for (const QString& name : m_immutable) {
-                if (!setImmutable(QDir(m_folder).filePath(name), true))
-                    return false;
-            }
-            break;
+            return std::all_of(m_immutable.cbegin(), m_immutable.cend(),
+                               [this](const QString& name) { return setImmutable(QDir(m_folder).filePath(name), true); });
         }
-        m_armed = true;
-        return true;
+        return false;
     }
 
     void disarm()
