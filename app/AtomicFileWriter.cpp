@@ -3,7 +3,25 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <system_error>
+
 namespace {
+
+// Runs one step on `file` (opening, writing, committing). On failure `reason` gets the
+// system's reason, taken from errno where the step failed: Qt says only "Unknown error"
+// when a write stops partway (a full disk), and only that the file "is not writable" when
+// a read-only mount or an immutable file refuses it. Qt's own text where errno says nothing.
+template<class Step>
+bool attempt(const QFileDevice& file, Step step, QString* reason)
+{
+    errno = 0;
+    if (step())
+        return true;
+    const int number = errno;
+    *reason = number != 0 ? QString::fromLocal8Bit(std::generic_category().message(number)) : file.errorString();
+    return false;
+}
 
 // Writes the content through `file`, open, and commits it. On failure the file is closed
 // as well, so that nothing of it reaches the disk later.
@@ -11,17 +29,12 @@ bool produceInto(QSaveFile& file, const std::function<bool(QIODevice&)>& produce
 {
     // Flushed here, not by commit(): in Qt 6.4 commit() loses an error of its final flush
     // (a full disk) and renames the short file over the old one as if all went well.
-    if (!produce(file) || !file.flush()) {
-        *errorString = file.errorString();
+    if (!attempt(file, [&] { return produce(file) && file.flush(); }, errorString)) {
         file.cancelWriting();
         file.commit();
         return false;
     }
-    if (!file.commit()) {
-        *errorString = file.errorString();
-        return false;
-    }
-    return true;
+    return attempt(file, [&] { return file.commit(); }, errorString);
 }
 
 bool writeBack(const QString& path, const QByteArray& bytes)
@@ -45,11 +58,10 @@ AtomicFileWriter::Result AtomicFileWriter::write(const QString& path, const std:
 {
     Result result;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    if (attempt(file, [&] { return file.open(QIODevice::WriteOnly); }, &result.errorString)) {
         result.written = produceInto(file, produce, &result.errorString);
         return result;
     }
-    result.errorString = file.errorString();
     if (refusedFolder == RefusedFolder::Fail)
         return result;
 
@@ -66,10 +78,8 @@ AtomicFileWriter::Result AtomicFileWriter::write(const QString& path, const std:
 
     QSaveFile inPlace(path);
     inPlace.setDirectWriteFallback(true);
-    if (!inPlace.open(QIODevice::WriteOnly)) {
-        result.errorString = inPlace.errorString();
+    if (!attempt(inPlace, [&] { return inPlace.open(QIODevice::WriteOnly); }, &result.errorString))
         return result;
-    }
     result.inPlace = true;
     result.written = produceInto(inPlace, produce, &result.errorString);
     if (!result.written)

@@ -222,13 +222,16 @@ bool Draft::saveFile_base(const QJsonObject& root)
         return true;
     qDebug().noquote() << cannotSave << result.errorString << result.previousKept;
     errorString = cannotSave;
-    // A failed atomic write never touched the file; after an in-place one, say what became of it.
+    // A failed atomic write never touched the file; after an in-place one, say what became
+    // of it. The system's reason comes on the next line either way.
     if (!result.previousKept) {
         errorString += QStringLiteral("\n草稿可能已损坏：") + result.errorString;
         if (!m_lastBackup.isEmpty())
             errorString += QStringLiteral("\n备份在：") + m_lastBackup;
     } else if (result.inPlace) {
         errorString += QStringLiteral("\n草稿未改动：") + result.errorString;
+    } else {
+        errorString += QLatin1Char('\n') + result.errorString;
     }
     return false;
 }

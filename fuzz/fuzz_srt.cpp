@@ -1,11 +1,13 @@
 // The SRT reader on any file, then the SRT page's road: the cues become document lines,
-// the document is exported in every layout, and the source-only export reads back as
-// the same cues, with nothing skipped.
+// the document is exported in every layout, with translations full of blank lines, and
+// every export reads back as the same cues, times and words, with nothing skipped (the
+// source-only one as the same texts).
 #include "FuzzSupport.h"
 #include "My_video_subORC.h"
 #include "SrtParser.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -32,6 +34,33 @@ bool holdsBlankLine(const QString& text)
             return true;
     }
     return false;
+}
+
+// The text's words: its runs of anything but white space, in order.
+QStringList words(const QString& text)
+{
+    QStringList found;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (!space && start < 0)
+            start = i;
+        if (space && start >= 0) {
+            found << text.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return found;
+}
+
+// A translation that holds the source's words among blank lines of every kind and line ends
+// of every form. Its first and last lines are words of their own, so that joined to the
+// source it never makes a number line followed by a time line.
+QString translationOf(const QString& source)
+{
+    QString inner = source;
+    inner.replace(u'\n', QStringLiteral("\n\u00A0\r\n"));
+    return QStringLiteral("\t\n译\r\n\r\n") + inner + QStringLiteral("\n\u3000\n\r文\r\r \n");
 }
 
 } // namespace
@@ -71,35 +100,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         document.subItems.append(My_video_subItem(cue.startTime, cue.endTime, cue.text));
     const QString sourceOnly = document.getSRT_string(OnlyRaw);
 
-    // Translations that are the source texts reversed, so that every layout has work.
     document.setTranslate_languages(QStringLiteral("en"));
-    for (My_video_subItem& line : document.subItems) {
-        QString reversed = line.rawText;
-        std::reverse(reversed.begin(), reversed.end());
-        line.translations.insert(QStringLiteral("en"), reversed);
-    }
-    for (int layout : { OnlyRaw, OnlyTranslation, TranslationBelow, TranslationAbove })
-        (void)document.getSRT_string(layout);
+    for (My_video_subItem& line : document.subItems)
+        line.translations.insert(QStringLiteral("en"), translationOf(line.rawText));
     if (document.getSRT_string(OnlyRaw) != sourceOnly)
         fuzz::fail("the source-only export depends on the translations");
 
-    if (!writable)
-        return 0;
-    const QByteArray bytes = sourceOnly.toUtf8();
-    SRT::SrtParser::ReadReport reread;
-    const std::vector<SRT::SubtitleItem> again =
-        parse(exported.write(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), &reread);
-    if (reread.notUtf8 || !reread.strayLines.empty() || !reread.overlappingNumbers.empty())
-        fuzz::fail("the export reads back with something skipped");
-    if (again.size() != cues.size())
-        fuzz::fail("the export reads back with another number of cues");
-    for (size_t i = 0; i < cues.size(); ++i) {
-        if (again[i].startTime != cues[i].startTime || again[i].endTime != cues[i].endTime)
-            fuzz::fail("a cue reads back with other times");
-        if (again[i].text != cues[i].text.trimmed())
-            fuzz::fail("a cue reads back with another text");
-        if (again[i].index != qint64(i) + 1)
-            fuzz::fail("the export is not numbered from 1");
+    for (int layout : { OnlyRaw, OnlyTranslation, TranslationBelow, TranslationAbove }) {
+        const QByteArray bytes = document.getSRT_string(layout).toUtf8();
+        if (!writable)
+            continue;
+        SRT::SrtParser::ReadReport reread;
+        const std::vector<SRT::SubtitleItem> again =
+            parse(exported.write(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), &reread);
+        if (reread.notUtf8 || !reread.strayLines.empty() || !reread.overlappingNumbers.empty())
+            fuzz::fail("the export reads back with something skipped");
+        if (again.size() != cues.size())
+            fuzz::fail("the export reads back with another number of cues");
+        for (size_t i = 0; i < cues.size(); ++i) {
+            if (again[i].startTime != cues[i].startTime || again[i].endTime != cues[i].endTime)
+                fuzz::fail("a cue reads back with other times");
+            if (again[i].index != qint64(i) + 1)
+                fuzz::fail("the export is not numbered from 1");
+            const QStringList sourceWords = words(cues[i].text);
+            const QStringList translationWords = words(translationOf(cues[i].text));
+            QStringList expected;
+            switch (layout) {
+            case OnlyRaw:
+                if (again[i].text != cues[i].text.trimmed())
+                    fuzz::fail("a cue reads back with another text");
+                expected = sourceWords;
+                break;
+            case OnlyTranslation:
+                expected = translationWords;
+                break;
+            case TranslationBelow:
+                expected = sourceWords + translationWords;
+                break;
+            default:
+                expected = translationWords + sourceWords;
+            }
+            if (words(again[i].text) != expected)
+                fuzz::fail("a cue reads back with other words");
+        }
     }
     return 0;
 }

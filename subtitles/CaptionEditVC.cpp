@@ -55,7 +55,6 @@ void CaptionEditVC::add_srtFile_toObj()
                              QStringLiteral("无法打开文件:") + path + QStringLiteral("\n") + file.errorString(), QMessageBox::Ok);
         return;
     }
-    ui->name_label->setText(QFileInfo(path).baseName());
 
     SRT::SrtParser::ReadReport report;
     const std::vector<SRT::SubtitleItem> cues = SRT::SrtParser::parseFile(file, QStringLiteral("UTF-8"), &report);
@@ -68,9 +67,14 @@ void CaptionEditVC::add_srtFile_toObj()
         return;
     }
     if (cues.empty()) {
-        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("没有字幕内容"), QMessageBox::Ok);
+        // What was skipped is all there was: the user must know where to look in the file.
+        QStringList told { QStringLiteral("没有字幕内容") };
+        told << skippedText(report);
+        QMessageBox::warning(this, QStringLiteral("错误"), told.join(u'\n'), QMessageBox::Ok);
         return;
     }
+    // Named only now: a refused file leaves the page as it was.
+    ui->name_label->setText(QFileInfo(path).baseName());
     m_document->subItems.clear();
     ui->srt_widget->clear();
     m_document->subItems.reserve(qsizetype(cues.size()));
@@ -95,9 +99,8 @@ QString firstOf(const std::vector<qint64>& numbers)
 
 } // namespace
 
-void CaptionEditVC::warnOfSkippedText(const SRT::SrtParser::ReadReport& report)
+QStringList CaptionEditVC::skippedText(const SRT::SrtParser::ReadReport& report)
 {
-    // The user must know that the imported lines are not the whole file.
     QStringList told;
     if (!report.overlappingNumbers.empty())
         told << QStringLiteral("已跳过 %1 条与前一条重叠的字幕，编号：%2")
@@ -107,6 +110,13 @@ void CaptionEditVC::warnOfSkippedText(const SRT::SrtParser::ReadReport& report)
         told << QStringLiteral("已跳过 %1 处不是字幕的文字，行号：%2")
                     .arg(report.strayLines.size())
                     .arg(firstOf(report.strayLines));
+    return told;
+}
+
+void CaptionEditVC::warnOfSkippedText(const SRT::SrtParser::ReadReport& report)
+{
+    // The user must know that the imported lines are not the whole file.
+    const QStringList told = skippedText(report);
     if (!told.isEmpty())
         QMessageBox::warning(this, QStringLiteral("警告"), told.join(u'\n'), QMessageBox::Ok);
 }

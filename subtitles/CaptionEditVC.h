@@ -4,6 +4,7 @@
 #include "SrtParser.h"
 
 #include <QJsonObject>
+#include <QStringList>
 #include <QWidget>
 
 class QProgressIndicator;
@@ -43,6 +44,8 @@ signals:
     void returnToList();
 
 private:
+    // One line for each kind of text a read left out, with where it was.
+    static QStringList skippedText(const SRT::SrtParser::ReadReport& report);
     void warnOfSkippedText(const SRT::SrtParser::ReadReport& report);
 
     My_video_subORC m_ownDocument;

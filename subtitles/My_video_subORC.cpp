@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace {
 
 // The longest time a time line can carry: the reader takes two digits of hours.
@@ -45,18 +47,39 @@ int decimalDigits(qint64 value)
     return digits;
 }
 
-// Trims white space (as QString::trimmed counts it) off both ends of out[from..].
-void trimTail(QString& out, qsizetype from)
+// Lays out the text at out[from..] as a reader takes it back: a line of nothing but white
+// space (as QString::trimmed counts it) ends a cue there, so such lines are dropped, and
+// white space goes off both ends. Line ends as readers take them (LF, CR LF, CRs before a
+// LF, a lone CR) become single line feeds, so that no blank line hides among them.
+void tidyBody(QString& out, qsizetype from)
 {
-    qsizetype end = out.size();
-    while (end > from && out.at(end - 1).isSpace())
-        --end;
-    qsizetype begin = from;
-    while (begin < end && out.at(begin).isSpace())
-        ++begin;
-    out.truncate(end);
-    if (begin > from)
-        out.remove(from, begin - from);
+    char16_t* data = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype size = out.size();
+    qsizetype kept = from;
+    for (qsizetype line = from; line < size;) {
+        qsizetype end = line;
+        qsizetype firstVisible = -1;
+        for (; end < size && data[end] != u'\n' && data[end] != u'\r'; ++end) {
+            if (firstVisible < 0 && !QChar::isSpace(data[end]))
+                firstVisible = end;
+        }
+        if (firstVisible >= 0) {
+            const qsizetype begin = kept == from ? firstVisible : line;
+            if (kept > from)
+                data[kept++] = u'\n';
+            if (kept != begin)
+                std::copy(data + begin, data + end, data + kept); // leftwards: safe in place
+            kept += end - begin;
+        }
+        line = end;
+        while (line < size && data[line] == u'\r')
+            ++line;
+        if (line < size && data[line] == u'\n')
+            ++line;
+    }
+    while (kept > from && QChar::isSpace(data[kept - 1]))
+        --kept;
+    out.truncate(kept);
 }
 
 } // namespace
@@ -222,7 +245,7 @@ QString My_video_subORC::getSRT_string(int mode) const
         } else {
             out.append(translationOf(item));
         }
-        trimTail(out, bodyStart);
+        tidyBody(out, bodyStart);
         out.append(QLatin1String("\n\n"));
     }
     return out;

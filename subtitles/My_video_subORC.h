@@ -61,6 +61,7 @@ public:
     int indexOfUuid(const QString& uuid) const;
 
     // The document as SRT text in layout `mode` (an SrtOutputMode), blocks numbered from 1.
+    // Each block's text is trimmed and holds no blank line, so that it reads back whole.
     QString getSRT_string(int mode) const;
 
     QString sourceLanguage = QStringLiteral("auto");

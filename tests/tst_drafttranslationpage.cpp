@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace DraftPageSteps;
@@ -314,7 +316,7 @@ void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
     QCOMPARE(box.icon, QMessageBox::Warning);
     QVERIFY(box.hasParent);
     QCOMPARE(box.text, textStart + entry->draft.errorString);
-    QCOMPARE(box.text, textStart + "无法保存文件:" + content);
+    QCOMPARE(box.text, textStart + "无法保存文件:" + content + "\n" + QString::fromLocal8Bit(std::strerror(EFBIG)));
     QVERIFY(!box.richText);
     QCOMPARE(readBytes(content), before);
     QCOMPARE(QDir(QFileInfo(content).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });

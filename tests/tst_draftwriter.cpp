@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace DraftTestFiles;
@@ -150,6 +152,12 @@ bool blockBackupFolder()
 {
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     return QDir().mkpath(movies) && QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly);
+}
+
+// The system's words for an errno value.
+QString systemReason(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
 enum class Fault { ReadOnlyFile, FolderReplacedByFile, WriteCutShort };
@@ -594,12 +602,13 @@ void TestDraftWriter::writeFault_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("raw");
+    QTest::addColumn<int>("errorNumber"); // the system's reason, on the line after the path
 
-    QTest::newRow("read-only file") << Fault::ReadOnlyFile << false;
-    QTest::newRow("read-only file, restore") << Fault::ReadOnlyFile << true;
-    QTest::newRow("folder replaced by a file, restore") << Fault::FolderReplacedByFile << true;
-    QTest::newRow("write cut short") << Fault::WriteCutShort << false;
-    QTest::newRow("write cut short, restore") << Fault::WriteCutShort << true;
+    QTest::newRow("read-only file") << Fault::ReadOnlyFile << false << EACCES;
+    QTest::newRow("read-only file, restore") << Fault::ReadOnlyFile << true << EACCES;
+    QTest::newRow("folder replaced by a file, restore") << Fault::FolderReplacedByFile << true << ENOTDIR;
+    QTest::newRow("write cut short") << Fault::WriteCutShort << false << EFBIG;
+    QTest::newRow("write cut short, restore") << Fault::WriteCutShort << true << EFBIG;
 }
 
 void TestDraftWriter::writeFault()
@@ -641,7 +650,8 @@ void TestDraftWriter::writeFault()
     }
 
     QVERIFY(!saved);
-    QCOMPARE(draft.errorString, "无法保存文件:" + trip.path);
+    QFETCH(int, errorNumber);
+    QCOMPARE(draft.errorString, "无法保存文件:" + trip.path + "\n" + systemReason(errorNumber));
     QCOMPARE(readBytes(keptAt), trip.before);
     QCOMPARE(QDir(QFileInfo(keptAt).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });
     // A failed write of translations still made its backup first.
@@ -740,9 +750,7 @@ void TestDraftWriter::folderRefusingNewFiles()
     if (roomBeyondFile >= 0) {
         QVERIFY(!saved);
         QCOMPARE(readBytes(trip.path), trip.before);
-        const QString unchanged = "无法保存文件:" + trip.path + "\n草稿未改动：";
-        QVERIFY2(draft.errorString.startsWith(unchanged), qPrintable(draft.errorString));
-        QVERIFY2(draft.errorString.size() > unchanged.size(), "no reason given");
+        QCOMPARE(draft.errorString, "无法保存文件:" + trip.path + "\n草稿未改动：" + systemReason(EFBIG));
         return;
     }
     if (raw) {
@@ -784,8 +792,7 @@ void TestDraftWriter::inPlaceWriteBackFails()
     QVERIFY(translated);
     QVERIFY(!restored);
     const QString backup = QDir(backupFolder()).filePath("Trip_draft_content.json");
-    QVERIFY2(damagedError.startsWith("无法保存文件:" + trip.path + "\n草稿可能已损坏："), qPrintable(damagedError));
-    QVERIFY2(damagedError.endsWith("\n备份在：" + backup), qPrintable(damagedError));
+    QCOMPARE(damagedError, "无法保存文件:" + trip.path + "\n草稿可能已损坏：" + systemReason(EFBIG) + "\n备份在：" + backup);
     QCOMPARE(readBytes(backup), trip.before);
     QVERIFY2(restoredLater, qPrintable(draft.errorString));
     QCOMPARE(readJson(trip.path), draft.json);

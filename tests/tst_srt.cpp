@@ -80,6 +80,8 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void blankLinesNotExported_data();
+    void blankLinesNotExported();
 };
 
 void TestSrt::read_data()
@@ -400,8 +402,8 @@ void TestSrt::write_data()
     QTest::newRow("translation of another language is not used")
         << document({ "en" }, { line(1000, 2500, "Hello", "こんにちは") }) << int(OnlyTranslation) << block.arg("");
 
-    QTest::newRow("bodies trimmed, inner blank lines stay")
-        << document({}, { line(1000, 2500, " \n\tA\n\nB  \n\n") }) << int(OnlyRaw) << block.arg("A\n\nB");
+    QTest::newRow("bodies trimmed, inner blank lines dropped")
+        << document({}, { line(1000, 2500, " \n\tA\n\nB  \n\n") }) << int(OnlyRaw) << block.arg("A\nB");
     QTest::newRow("joined texts trimmed as one")
         << document({ "ja" }, { line(1000, 2500, " \n", " 訳 ") }) << int(TranslationBelow) << block.arg("訳");
     QTest::newRow("ideographic space is white space")
@@ -485,6 +487,63 @@ void TestSrt::roundTrip()
     }
     for (int mode : { OnlyRaw, OnlyTranslation, TranslationBelow, TranslationAbove }) {
         QCOMPARE(describe(parseBytes(document.getSRT_string(mode).toUtf8())), expected);
+    }
+}
+
+void TestSrt::blankLinesNotExported_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("translation");
+    // The two texts as they read back from any layout.
+    QTest::addColumn<QString>("readSource");
+    QTest::addColumn<QString>("readTranslation");
+
+    QTest::newRow("Return typed twice") << "A\n\nB" << "甲\n\n\n乙" << "A\nB" << "甲\n乙";
+    QTest::newRow("source ending with a line feed") << "Hello\n" << "你好" << "Hello" << "你好";
+    QTest::newRow("translation ending with line feeds") << "Hello" << "你好\n\n" << "Hello" << "你好";
+    QTest::newRow("translation starting with a line feed") << "Hello" << "\n你好" << "Hello" << "你好";
+    QTest::newRow("lines of spaces and tabs") << "A\n   \nB" << "甲\n\t \n乙" << "A\nB" << "甲\n乙";
+    QTest::newRow("lines of no-break and ideographic spaces")
+        << "A\n\u00A0\u00A0\nB" << "甲\n\u3000\n乙\n\u2003" << "A\nB" << "甲\n乙";
+    QTest::newRow("CR LF line ends") << "A\r\n\r\nB" << "甲\r\n \r\n乙\r\n" << "A\nB" << "甲\n乙";
+    QTest::newRow("lone CRs") << "A\r\rB" << "甲\n\r乙" << "A\nB" << "甲\n乙";
+    QTest::newRow("spaces inside lines stay") << "A \n B" << "甲 \n\u00A0乙" << "A \n B" << "甲 \n\u00A0乙";
+    QTest::newRow("translation of nothing but blank lines") << "Hello" << " \n\u00A0\n\n" << "Hello" << "";
+    QTest::newRow("no translation") << "Hello\n\nthere" << "" << "Hello\nthere" << "";
+}
+
+// Whatever the texts hold, every layout reads back as the same cues at the same times, with
+// the same words: a blank line inside a block would end its cue there.
+void TestSrt::blankLinesNotExported()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, translation);
+    QFETCH(QString, readSource);
+    QFETCH(QString, readTranslation);
+
+    const My_video_subORC exported = document(
+        { "ja" }, { line(0, 1000, "Before", "前"), line(1000, 2000, source, translation), line(2000, 3000, "After", "后") });
+    const auto joined = [](const QString& first, const QString& second) {
+        return first.isEmpty() || second.isEmpty() ? first + second : first + "\\n" + second;
+    };
+    const QString shownSource = QString(readSource).replace(u'\n', QLatin1String("\\n"));
+    const QString shownTranslation = QString(readTranslation).replace(u'\n', QLatin1String("\\n"));
+    const struct
+    {
+        int mode;
+        QString before, text, after;
+    } layouts[] = {
+        { OnlyRaw, "Before", shownSource, "After" },
+        { OnlyTranslation, "前", shownTranslation, "后" },
+        { TranslationBelow, "Before\\n前", joined(shownSource, shownTranslation), "After\\n后" },
+        { TranslationAbove, "前\\nBefore", joined(shownTranslation, shownSource), "后\\nAfter" },
+    };
+    for (const auto& layout : layouts) {
+        SRT::SrtParser::ReadReport report;
+        const QStringList cues = describe(parseBytes(exported.getSRT_string(layout.mode).toUtf8(), QIODevice::Text, &report));
+        const QStringList expected { "1|0|1000|" + layout.before, "2|1000|2000|" + layout.text, "3|2000|3000|" + layout.after };
+        QVERIFY2(cues == expected, qPrintable(QStringLiteral("layout %1: %2").arg(layout.mode).arg(cues.join(" / "))));
+        QVERIFY2(report.strayLines.empty(), qPrintable(QStringLiteral("layout %1 skipped text").arg(layout.mode)));
     }
 }
 

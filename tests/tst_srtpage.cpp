@@ -77,6 +77,7 @@ private slots:
     void cancelSendsNothing();
     void boxesFilledTwiceHoldOneSet();
     void replyNamingAnotherLanguage();
+    void importWithoutCueKeepsLines_data();
     void importWithoutCueKeepsLines();
     void secondImportKeepsLanguagesDropsTranslations();
     void exportLeavesDocumentUnchanged();
@@ -369,17 +370,40 @@ void TstSrtPage::replyNamingAnotherLanguage()
     QVERIFY(rowTexts(page).first().endsWith(" | "));
 }
 
+void TstSrtPage::importWithoutCueKeepsLines_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no cue") << readAll(fixture("no_cue.srt")) << "没有字幕内容\n已跳过 1 处不是字幕的文字，行号：1";
+    QTest::newRow("times with full stops")
+        << QByteArray("1\n00:00:01.000 --> 00:00:02.000\nA\n\n2\n00:00:03.000 --> 00:00:04.000\nB\n")
+        << "没有字幕内容\n已跳过 2 处不是字幕的文字，行号：1, 5";
+    QTest::newRow("numbers missing")
+        << QByteArray("00:00:01,000 --> 00:00:02,000\nA\n\n00:00:03,000 --> 00:00:04,000\nB\n\n")
+        << "没有字幕内容\n已跳过 2 处不是字幕的文字，行号：1, 4";
+    QTest::newRow("empty file") << QByteArray() << "没有字幕内容";
+}
+
+// Nothing readable: the page stays as it was, and the box says where the text was skipped.
 void TstSrtPage::importWithoutCueKeepsLines()
 {
+    QFETCH(QByteArray, input);
+    const QString path = m_out.filePath(QStringLiteral("unreadable.srt"));
+    writeFile(path, input);
+
     CaptionEditVC page;
     page.show();
     importFile(page, fixture("sample.srt"));
-    importFile(page, fixture("no_cue.srt"), true); // "没有字幕内容"
+    const QStringList rowsBefore = rowTexts(page);
+    importFile(page, path, true);
+    QCOMPARE(m_driver->seen.size(), 1);
     QCOMPARE(m_driver->seen.last().title, QString("错误"));
-    QCOMPARE(m_driver->seen.last().text, QString("没有字幕内容"));
-    QCOMPARE(page.findChild<QLabel*>("name_label")->text(), QString("no_cue"));
+    QTEST(m_driver->seen.last().text, "message");
+    QCOMPARE(m_driver->seen.last().icon, QMessageBox::Warning);
+    QCOMPARE(page.findChild<QLabel*>("name_label")->text(), QString("sample"));
     QCOMPARE(page.document()->subItems.size(), 3);
-    QCOMPARE(page.findChild<SRTQListWidget*>("srt_widget")->count(), 3);
+    QCOMPARE(rowTexts(page), rowsBefore);
 }
 
 void TstSrtPage::secondImportKeepsLanguagesDropsTranslations()
@@ -667,6 +691,7 @@ void TstSrtPage::importRefusesTextNotInUtf8()
     QCOMPARE(page.document()->subItems.size(), 3);
     QCOMPARE(page.document()->subItems[0].rawText, QString("Hello there"));
     QCOMPARE(rowTexts(page), rowsBefore);
+    QCOMPARE(page.findChild<QLabel*>("name_label")->text(), QString("sample"));
 }
 
 void TstSrtPage::replyLandsOnItsOwnLines_data()

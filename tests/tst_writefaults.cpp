@@ -1,5 +1,6 @@
 // Faults on the paths that replace a user's file: a draft write and an SRT export on a
-// full file system keep the previous file byte for byte and report the failure; a draft
+// full or nearly full file system, a read-only mount or over an immutable file keep the
+// previous file byte for byte and report the failure with the system's reason; a draft
 // write killed at any moment leaves the old or the new file, never a mix.
 #include "CaptionEditVC.h"
 #include "DraftTestFiles.h"
@@ -20,11 +21,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -35,11 +44,11 @@ const char* const ChildDraftVariable = "QUILLCAST_WRITEFAULTS_CHILD_DRAFT";
 
 const QString TargetLanguage = QStringLiteral("en");
 
-// One way to make every write that grows a file fail.
+// One way to make the writes of a folder's files fail.
 class WriteFault
 {
 public:
-    enum Kind { FullFileSystem, SizeLimit };
+    enum Kind { FullFileSystem, NearlyFullFileSystem, ReadOnlyMount, ImmutableFile, SizeLimit };
 
     explicit WriteFault(Kind kind)
         : m_kind(kind)
@@ -58,7 +67,7 @@ public:
     // this kind of fault cannot be made here.
     bool prepare(const QString& base, QString* whyNot)
     {
-        m_folder = QDir(base).filePath(m_kind == FullFileSystem ? QStringLiteral("small-fs") : QStringLiteral("limited"));
+        m_folder = QDir(base).filePath(m_kind == SizeLimit ? QStringLiteral("limited") : QStringLiteral("small-fs"));
         if (!QDir().mkpath(m_folder)) {
             *whyNot = QStringLiteral("cannot make ") + m_folder;
             return false;
@@ -68,9 +77,21 @@ public:
 #ifdef Q_OS_LINUX
         // A file system of 256 KiB that the test can fill: needs the right to mount.
         m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, "size=256k") == 0;
-        if (!m_mounted)
+        if (!m_mounted) {
             *whyNot = QStringLiteral("cannot mount a small tmpfs here (no right to mount)");
-        return m_mounted;
+            return false;
+        }
+        if (m_kind == ImmutableFile) {
+            const QString probe = QDir(m_folder).filePath(QStringLiteral("probe"));
+            const bool flagged = QFile(probe).open(QIODevice::WriteOnly) && setImmutable(probe, true);
+            setImmutable(probe, false);
+            QFile::remove(probe);
+            if (!flagged) {
+                *whyNot = QStringLiteral("cannot make a file immutable here");
+                return false;
+            }
+        }
+        return true;
 #else
         *whyNot = QStringLiteral("mounting a small file system is only done on Linux");
         return false;
@@ -79,24 +100,28 @@ public:
 
     QString folder() const { return m_folder; }
 
-    // From now on no file can grow beyond `largestFile` bytes (the size limit) or no
-    // byte more fits (the full file system).
+    // From now on no file can grow beyond `largestFile` bytes (the size limit), no byte
+    // more fits (the full file system) or only what fits in `largestFile` (the nearly full
+    // one, rounded down to whole pages), nothing in the folder can be written (the
+    // read-only mount), or its files can be neither replaced nor written (immutable).
     bool arm(qint64 largestFile)
     {
-        if (m_kind == SizeLimit) {
+        m_armed = true; // what a failure here did half is undone by disarm() too
+        switch (m_kind) {
+        case SizeLimit:
             m_sizeLimit.emplace(rlim_t(largestFile));
-            m_armed = true;
             return true;
+        case FullFileSystem:
+        case NearlyFullFileSystem:
+            return fill(m_kind == FullFileSystem ? 0 : largestFile / 4096 * 4096);
+        case ReadOnlyMount:
+            return remount(true);
+        case ImmutableFile:
+            m_immutable = files();
+            return std::all_of(m_immutable.cbegin(), m_immutable.cend(),
+                               [this](const QString& name) { return setImmutable(QDir(m_folder).filePath(name), true); });
         }
-        // Fill what is left with one file, written until the file system refuses.
-        QFile filler(fillerPath());
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) { }
-        while (filler.write(block.constData(), 1) == 1) { }
-        m_armed = true;
-        return true;
+        return false;
     }
 
     void disarm()
@@ -105,6 +130,10 @@ public:
             return;
         m_armed = false;
         m_sizeLimit.reset();
+        if (m_kind == ReadOnlyMount)
+            remount(false);
+        for (const QString& name : std::exchange(m_immutable, {}))
+            setImmutable(QDir(m_folder).filePath(name), false);
         QFile::remove(fillerPath());
     }
 
@@ -119,12 +148,62 @@ public:
 private:
     QString fillerPath() const { return QDir(m_folder).filePath(QStringLiteral("filler")); }
 
+    // Fills what is left with one file, written until the file system refuses, then gives
+    // `room` bytes back.
+    bool fill(qint64 room)
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) { }
+        while (filler.write(block.constData(), 1) == 1) { }
+        return room == 0 || filler.resize(qMax<qint64>(0, filler.size() - room));
+    }
+
+    bool remount(bool readOnly) const
+    {
+#ifdef Q_OS_LINUX
+        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+        return ::mount(nullptr, QFile::encodeName(m_folder).constData(), nullptr, flags, "size=256k") == 0;
+#else
+        Q_UNUSED(readOnly);
+        return false;
+#endif
+    }
+
+    static bool setImmutable(const QString& path, bool on)
+    {
+#ifdef Q_OS_LINUX
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return set;
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(on);
+        return false;
+#endif
+    }
+
     Kind m_kind;
     QString m_folder;
     bool m_mounted = false;
     bool m_armed = false;
+    QStringList m_immutable; // the files made immutable by arm()
     std::optional<FileSizeLimit> m_sizeLimit;
 };
+
+// The system's words for an errno value.
+QString systemReason(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
 
 // A draft entry read from `path`, every line translated.
 bool readTranslated(DraftsInfo& entry, const QString& path)
@@ -274,8 +353,12 @@ void TestWriteFaults::cleanup()
 void TestWriteFaults::addFaultRows()
 {
     QTest::addColumn<int>("fault");
-    QTest::newRow("full file system") << int(WriteFault::FullFileSystem);
-    QTest::newRow("file size limit") << int(WriteFault::SizeLimit);
+    QTest::addColumn<int>("errorNumber"); // the system's reason, which the user is told
+    QTest::newRow("full file system") << int(WriteFault::FullFileSystem) << ENOSPC;
+    QTest::newRow("nearly full file system") << int(WriteFault::NearlyFullFileSystem) << ENOSPC;
+    QTest::newRow("read-only mount") << int(WriteFault::ReadOnlyMount) << EROFS;
+    QTest::newRow("immutable file") << int(WriteFault::ImmutableFile) << EPERM;
+    QTest::newRow("file size limit") << int(WriteFault::SizeLimit) << EFBIG;
 }
 
 std::unique_ptr<WriteFault> TestWriteFaults::makeFault(QString* whyNot)
@@ -313,10 +396,12 @@ void TestWriteFaults::draftWriteFailsWhole()
     const bool restored = entry.draft.saveRawDraft();
     fault->disarm();
 
+    QFETCH(int, errorNumber);
+    const QString reason = systemReason(errorNumber);
     QVERIFY(!translated);
-    QCOMPARE(translatedError, QStringLiteral("无法保存文件:") + path);
+    QCOMPARE(translatedError, QStringLiteral("无法保存文件:") + path + "\n" + reason);
     QVERIFY(!restored);
-    QCOMPARE(entry.draft.errorString, QStringLiteral("无法保存文件:") + path);
+    QCOMPARE(entry.draft.errorString, QStringLiteral("无法保存文件:") + path + "\n" + reason);
     QCOMPARE(readAll(path), before);
     QCOMPARE(fault->files(), filesBefore); // no temporary file left behind
 
@@ -361,9 +446,11 @@ void TestWriteFaults::srtExportFailsWhole()
     const bool answered = driver.waitAllAnswered();
     fault->disarm();
 
+    QFETCH(int, errorNumber);
+    const QString reason = systemReason(errorNumber);
     QVERIFY(answered);
     QCOMPARE(driver.seen.last().title, QStringLiteral("导出失败"));
-    QVERIFY2(driver.seen.last().text.startsWith(QStringLiteral("无法保存文件:") + path), qPrintable(driver.seen.last().text));
+    QCOMPARE(driver.seen.last().text, QStringLiteral("无法保存文件:") + path + "\n" + reason);
     QCOMPARE(readAll(path), before);
     QCOMPARE(fault->files(), QStringList { QStringLiteral("old.srt") });
 }
