@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
+#include <system_error>
+
 namespace {
 
 const QLatin1String kId("id");
@@ -240,7 +243,9 @@ bool Draft::backupDraft()
 {
     const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
                                .filePath(QStringLiteral("Quillcast/backupDraft"));
+    errno = 0;
     const bool folderMade = QDir().mkpath(folder);
+    const int folderError = errno;
 
     const QFileInfo content(filePath);
     const QString baseName = content.baseName();
@@ -263,9 +268,16 @@ bool Draft::backupDraft()
         name = backupName(n);
     const QString target = backups.filePath(name);
 
-    if (!folderMade || !QFile::copy(filePath, target)) {
+    QFile source(filePath);
+    if (!folderMade || !source.copy(target)) {
         qDebug() << "文件拷贝失败";
         errorString = QStringLiteral("无法备份草稿:") + target;
+        // The system's reason on the next line, as a failed write gives it.
+        const QString reason = folderMade ? source.errorString()
+            : folderError != 0           ? QString::fromLocal8Bit(std::generic_category().message(folderError))
+                                         : QString();
+        if (!reason.isEmpty())
+            errorString += QLatin1Char('\n') + reason;
         return false;
     }
     qDebug().noquote() << "文件拷贝成功：" + target;

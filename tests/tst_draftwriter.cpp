@@ -543,7 +543,9 @@ void TestDraftWriter::backupImpossible()
     QVERIFY(blockBackupFolder());
 
     QVERIFY(!entry.draft.saveDraft(entry.subtitles, OnlyTranslation));
-    QCOMPARE(entry.draft.errorString, "无法备份草稿:" + QDir(backupFolder()).filePath("Trip_draft_content.json"));
+    // A file stands where the folder must be: the system's reason follows the path.
+    QCOMPARE(entry.draft.errorString,
+             "无法备份草稿:" + QDir(backupFolder()).filePath("Trip_draft_content.json") + "\n" + systemReason(ENOTDIR));
     QCOMPARE(readBytes(entry.draft_json_file), before);
 
     // The restore needs no backup.
