@@ -18,6 +18,7 @@ PointForm::PointForm(QWidget* parent)
     , ui(new Ui::PointForm)
 {
     ui->setupUi(this);
+    ui->failure_label->hide();
     m_userModule = UserModule::instance(nullptr);
 
     connect(m_userModule, &UserModule::getPointFailure, this, [this](const QString& message) { onPointFailure(message); });
@@ -52,9 +53,15 @@ void PointForm::refreshPoints()
     // The balance label keeps its text; the history starts again from its first
     // page once the balance has arrived.
     ui->listWidget->clear();
+    showFailure(QString());
+    // A page still on its way will answer into the new list; isLateReply tells it apart.
+    m_lateReplyDue = m_lateReplyDue || m_loading;
+    if (!m_listedPages.isEmpty())
+        m_earlierPages = m_listedPages;
     m_loading = false;
     m_nextPageUrl = UserModule::POINTLOG_U_API_URL;
     m_fetchedPages.clear();
+    m_listedPages.clear();
     m_userModule->getWebPoint();
 }
 
@@ -62,9 +69,23 @@ void PointForm::forgetAccount()
 {
     ui->listWidget->clear();
     ui->point_num_label->setText(tr("未加载..."));
+    showFailure(QString());
     m_loading = false;
     m_nextPageUrl.clear();
     m_fetchedPages.clear();
+    m_listedPages.clear();
+    // Replies of the ended log-in never come.
+    m_lateReplyDue = false;
+    m_earlierPages.clear();
+}
+
+void PointForm::showFailure(const QString& what, const QString& message)
+{
+    // On the page rather than in a box: the page starts afresh at every showing, and a box
+    // would come back at every switch to its tab while the server keeps failing.
+    const QString reason = message.trimmed();
+    ui->failure_label->setText(reason.isEmpty() ? what : what + QStringLiteral(": ") + reason);
+    ui->failure_label->setVisible(!what.isEmpty());
 }
 
 void PointForm::onPointBalance(const QJsonObject& /*data*/)
@@ -79,6 +100,10 @@ void PointForm::onPointBalance(const QJsonObject& /*data*/)
 void PointForm::onPointFailure(const QString& message)
 {
     qDebug() << "错误" << message;
+    if (!m_userModule->isLoggedIn())
+        return;
+    // Without a balance no history is asked for: the list stays empty, and says why.
+    showFailure(tr("积分加载失败"), message);
 }
 
 void PointForm::loadMoreData()
@@ -86,6 +111,7 @@ void PointForm::loadMoreData()
     if (m_nextPageUrl.isEmpty() || m_loading)
         return;
     m_loading = true;
+    m_requestedUrl = m_nextPageUrl;
     m_fetchedPages.insert(QUrl(m_nextPageUrl));
     m_userModule->getWebPointLog(QString(m_nextPageUrl));
 }
@@ -94,6 +120,14 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
 {
     if (!m_userModule->isLoggedIn())
         return;
+    const QString next = data.value(QLatin1String("next")).toString();
+    if (isLateReply(next)) {
+        lateReplyCame();
+        return;
+    }
+    m_listedPages.insert(m_requestedUrl, next);
+    showFailure(QString());
+
     const int rowsBefore = ui->listWidget->count();
     const QJsonArray results = data.value(QLatin1String("results")).toArray();
     for (const QJsonValue& value : results) {
@@ -117,7 +151,7 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         ui->listWidget->setItemWidget(item, cell);
     }
 
-    m_nextPageUrl = data.value(QLatin1String("next")).toString();
+    m_nextPageUrl = next;
     // A server whose pages lead back to one already fetched would be asked forever.
     if (m_fetchedPages.contains(QUrl(m_nextPageUrl)))
         m_nextPageUrl.clear();
@@ -127,9 +161,42 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         QTimer::singleShot(50, this, [this] { fillIfNoScrollBar(); });
 }
 
+bool PointForm::isLateReply(const QString& next)
+{
+    // One page is asked for at a time: with none awaited, the reply is an earlier showing's.
+    if (!m_loading)
+        return true;
+    if (!m_lateReplyDue)
+        return false;
+    // Shown again while a page was on its way, the page asks for its first page anew: the
+    // same page can come twice, or a later page of the earlier list before the first one.
+    for (const QString& listedNext : std::as_const(m_listedPages)) {
+        if (listedNext == next)
+            return true;
+    }
+    const auto before = m_earlierPages.constFind(m_requestedUrl);
+    return before != m_earlierPages.cend() && *before != next;
+}
+
+void PointForm::lateReplyCame()
+{
+    // Only one was due. Had the awaited page come to name another next page since (the
+    // history changed), it was taken for the late one and this showing lost it; the pages
+    // that misled the check go too, so that the next reset does not repeat the mistake.
+    m_lateReplyDue = false;
+    m_earlierPages.clear();
+}
+
 void PointForm::onPointLogFailure(const QString& message)
 {
     qDebug() << "列表错误" << message;
+    // A page of an earlier showing that failed says nothing about this list.
+    if (!m_loading) {
+        lateReplyCame();
+        return;
+    }
+    // The rows so far stay; nothing more is asked for until the next reset.
+    showFailure(tr("积分记录加载失败"), message);
 }
 
 void PointForm::fillIfNoScrollBar()

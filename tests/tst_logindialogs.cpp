@@ -668,10 +668,14 @@ void TestLoginDialogs::signOutLeavesOnlyTheRememberedEmail_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed"); // null: the field keeps what the dialog showed
     QTest::addColumn<QString>("shown");
-    QTest::newRow("not remembered") << false << QString() << previous << QString();
-    QTest::newRow("remembered") << true << previous << QString() << previous;
-    QTest::newRow("remembered, another typed") << true << previous << QStringLiteral("other@quillcast.test") << previous;
-    QTest::newRow("remembering turned off since") << false << previous << QString() << QString();
+    // Remembering is turned off in another log-in dialog after this one was built.
+    QTest::addColumn<bool>("offElsewhere");
+    QTest::newRow("not remembered") << false << QString() << previous << QString() << false;
+    QTest::newRow("remembered") << true << previous << QString() << previous << false;
+    QTest::newRow("remembered, another typed") << true << previous << QStringLiteral("other@quillcast.test") << previous
+                                               << false;
+    QTest::newRow("remembering turned off since") << false << previous << QString() << QString() << false;
+    QTest::newRow("turned off in another dialog") << true << previous << QString() << QString() << true;
 }
 
 void TestLoginDialogs::signOutLeavesOnlyTheRememberedEmail()
@@ -680,17 +684,25 @@ void TestLoginDialogs::signOutLeavesOnlyTheRememberedEmail()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(bool, offElsewhere);
     store().setValue("user_info/userEmail", stored);
     store().setValue("user_info/isSaveEmail", remember);
 
     LoginWindow dialog;
     if (!typed.isNull())
         child<QLineEdit>(&dialog, "emailLineEdit")->setText(typed);
+    if (offElsewhere) {
+        // A dialog for one use, gone before the sign-out; this one's box still shows ticked.
+        LoginWindow other;
+        child<QCheckBox>(&other, "isSaveEmail_checkBox")->click();
+        QCOMPARE(store().value("user_info/isSaveEmail").toBool(), false);
+        QVERIFY(child<QCheckBox>(&dialog, "isSaveEmail_checkBox")->isChecked());
+    }
     UserModule::instance()->saveAuthToken(m_server.issueToken(kKnownEmail));
     UserModule::instance()->signOut();
 
     QCOMPARE(child<QLineEdit>(&dialog, "emailLineEdit")->text(), shown);
-    QCOMPARE(child<QCheckBox>(&dialog, "isSaveEmail_checkBox")->isChecked(), remember);
+    QCOMPARE(child<QCheckBox>(&dialog, "isSaveEmail_checkBox")->isChecked(), remember && !offElsewhere);
     // A dialog built after the sign-out shows no more of the previous user.
     LoginWindow later;
     QCOMPARE(child<QLineEdit>(&later, "emailLineEdit")->text(), shown);

@@ -9,6 +9,7 @@
 #include "TextFormatCheck.h"
 #include "UrlCatcher.h"
 #include "UserModule.h"
+#include "UserModuleTesting.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -55,9 +56,15 @@ private slots:
     void scrollToBottomLoadsNextPage();
     void failedPageStuckUntilRefresh_data();
     void failedPageStuckUntilRefresh();
+    void failureIsShownOnThePage_data();
+    void failureIsShownOnThePage();
     void entryIsShown_data();
     void entryIsShown();
     void showingTwiceAsksBalanceTwiceHistoryOnce();
+    void pageOfAnEarlierShowingIsNotListed_data();
+    void pageOfAnEarlierShowingIsNotListed();
+    void laterPageOfAnEarlierShowingIsNotListed_data();
+    void laterPageOfAnEarlierShowingIsNotListed();
     void signOutForgetsBalanceAndRows();
     void pageOnItsWayAtSignOutIsNotShown();
     void hiddenPageStopsFilling_data();
@@ -78,7 +85,12 @@ private:
     QListWidget* list() const { return m_page->findChild<QListWidget*>("listWidget"); }
     QScrollBar* scrollBar() const { return list()->verticalScrollBar(); }
     QString balanceText() const { return m_page->findChild<QLabel*>("point_num_label")->text(); }
+    // The reason the page gives for what it could not load (null: the page has no such text).
+    QLabel* failureLabel() const { return m_page->findChild<QLabel*>("failure_label"); }
+    QString failureText() const;
     QString rowText(int row, const char* label) const;
+    // The list holds the history of logInNewUser(entries): every entry once, newest first.
+    void expectWholeHistory(int entries) const;
     int historyRequests() const { return int(m_server.requestsTo(LocalApiServer::PointLogPath).size()); }
     int balanceRequests() const { return int(m_server.requestsTo(LocalApiServer::PointPath).size()); }
     // Returns once the check that a page arms when it has appended a history page has run.
@@ -163,6 +175,19 @@ QString TstPointPages::rowText(int row, const char* label) const
 {
     QWidget* cell = list()->itemWidget(list()->item(row));
     return cell ? cell->findChild<QLabel*>(label)->text() : QStringLiteral("<no row widget>");
+}
+
+void TstPointPages::expectWholeHistory(int entries) const
+{
+    QCOMPARE(rowCount(), entries);
+    for (int row = 0; row < entries; ++row)
+        QCOMPARE(rowText(row, "name_label"), QStringLiteral("entry %1").arg(entries - row));
+}
+
+QString TstPointPages::failureText() const
+{
+    QLabel* label = failureLabel();
+    return label && label->isVisible() ? label->text() : QString();
 }
 
 void TstPointPages::waitQuiet(int quietMs)
@@ -298,6 +323,71 @@ void TstPointPages::failedPageStuckUntilRefresh()
     QCOMPARE(rowText(0, "name_label"), QString("entry 60"));
 }
 
+void TstPointPages::failureIsShownOnThePage_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<LocalApiServer::Misbehaviour>("how");
+    QTest::addColumn<QByteArray>("body"); // when not empty, the answer (HTTP 200)
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+
+    const QString balance = LocalApiServer::PointPath;
+    const QString history = LocalApiServer::PointLogPath;
+    const auto none = LocalApiServer::Misbehaviour::None;
+    QTest::newRow("balance refused") << balance << none << QByteArray(R"({"code":1,"msg":"积分服务维护中"})")
+                                     << "积分加载失败: 积分服务维护中" << "";
+    QTest::newRow("balance refused, no message") << balance << none << QByteArray(R"({"code":7})") << "积分加载失败" << "";
+    QTest::newRow("history refused") << history << none << QByteArray(R"({"code":1,"msg":"记录暂不可用"})")
+                                     << "积分记录加载失败: 记录暂不可用" << "";
+    QTest::newRow("history refused, markup in the message")
+        << history << none << QByteArray(R"({"code":1,"msg":"<a href='https://elsewhere.example/'>点击</a><b>!</b>"})")
+        << "积分记录加载失败: <a href='https://elsewhere.example/'>点击</a><b>!</b>" << "";
+    QTest::newRow("history server error") << history << LocalApiServer::Misbehaviour::Http500 << QByteArray()
+                                          << "积分记录加载失败: " << "Internal Server Error";
+    QTest::newRow("history time-out") << history << LocalApiServer::Misbehaviour::NeverAnswer << QByteArray()
+                                      << "积分记录加载失败: 请求超时" << "";
+}
+
+void TstPointPages::failureIsShownOnThePage()
+{
+    QFETCH(QString, path);
+    QFETCH(LocalApiServer::Misbehaviour, how);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+
+    // Short enough to wait for, long enough for the balance, which goes under it too.
+    std::unique_ptr<quillcast_test::ScopedTransferLimits> shortLimits;
+    if (how == LocalApiServer::Misbehaviour::NeverAnswer) {
+        UserModule::TransferLimits limits;
+        limits.accountIdleMs = 1500;
+        shortLimits = std::make_unique<quillcast_test::ScopedTransferLimits>(limits);
+    }
+    logInNewUser(2, 250);
+    if (!body.isEmpty())
+        m_server.answerWith(path, 200, body);
+    else
+        m_server.misbehave(how, path);
+    QVERIFY(failureLabel());
+    QCOMPARE(failureText(), QString());
+
+    showPage();
+    QTRY_VERIFY_WITH_TIMEOUT(!failureText().isEmpty(), 15000);
+    const QString shown = failureText();
+    QVERIFY2(shown.startsWith(start) && shown.endsWith(end), qPrintable(shown));
+    QVERIFY(!quillcast_test::drawsAsRichText(failureLabel()));
+    QCOMPARE(rowCount(), 0);
+    QCOMPARE(balanceText(), path == LocalApiServer::PointPath ? QString("未加载...") : QString("250"));
+
+    // Once the server answers again, "刷新积分" loads the page and the reason goes.
+    m_server.behave();
+    m_page->findChild<QPushButton*>("flushed_pushButton")->click();
+    QCOMPARE(failureText(), QString());
+    QTRY_COMPARE(rowCount(), 2);
+    QCOMPARE(balanceText(), QString("250"));
+    QCOMPARE(failureText(), QString());
+}
+
 void TstPointPages::entryIsShown_data()
 {
     QTest::addColumn<QByteArray>("entry");
@@ -357,6 +447,94 @@ void TstPointPages::showingTwiceAsksBalanceTwiceHistoryOnce()
     // The second balance found the first page loading and asked for nothing.
     QCOMPARE(historyRequests(), 1);
     QCOMPARE(rowCount(), 2);
+}
+
+void TstPointPages::pageOfAnEarlierShowingIsNotListed_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("earlierFails");
+    QTest::addColumn<bool>("earlierFirst");
+    for (const bool earlierFirst : { true, false }) {
+        const char* order = earlierFirst ? "earlier answer first" : "later answer first";
+        QTest::addRow("one page, %s", order) << 3 << false << earlierFirst;
+        QTest::addRow("two pages, %s", order) << 5 << false << earlierFirst;
+        QTest::addRow("earlier one fails, %s", order) << 3 << true << earlierFirst;
+    }
+}
+
+void TstPointPages::pageOfAnEarlierShowingIsNotListed()
+{
+    QFETCH(int, entries);
+    QFETCH(bool, earlierFails);
+    QFETCH(bool, earlierFirst);
+    logInNewUser(entries);
+    if (earlierFails)
+        m_server.misbehave(LocalApiServer::Misbehaviour::Http500, LocalApiServer::PointLogPath, 1);
+    QSignalSpy balances(m_module, &UserModule::getPointSuccess);
+    QSignalSpy answered(m_module, &UserModule::getPointLogSuccess);
+    QSignalSpy failed(m_module, &UserModule::getPointLogFailure);
+    const auto answers = [&] { return answered.size() + failed.size(); };
+
+    // The first page is on its way when the page is shown again; the new showing asks for it too.
+    ReplyGate history(m_server, LocalApiServer::PointLogPath);
+    showPage();
+    QTRY_COMPARE(historyRequests(), 1);
+    m_page->hide();
+    showPage();
+    QTRY_COMPARE(balances.size(), 2);
+    QTRY_COMPARE(historyRequests(), 2);
+
+    history.openOne(earlierFirst ? 0 : 1);
+    QTRY_COMPARE(answers(), 1);
+    // A history of two pages: the second answer comes while the second page is awaited.
+    if (entries > 3)
+        QTRY_COMPARE(historyRequests(), 3);
+    history.openOne(earlierFirst ? 1 : 0);
+    QTRY_COMPARE(answers(), 2);
+    history.open();
+    waitQuiet();
+
+    expectWholeHistory(entries);
+    QCOMPARE(failureText(), QString());
+}
+
+void TstPointPages::laterPageOfAnEarlierShowingIsNotListed_data()
+{
+    QTest::addColumn<bool>("firstPageAskedFor");
+    QTest::newRow("before the new first page is asked for") << false;
+    QTest::newRow("while the new first page is on its way") << true;
+}
+
+void TstPointPages::laterPageOfAnEarlierShowingIsNotListed()
+{
+    QFETCH(bool, firstPageAskedFor);
+    logInNewUser(5);
+    QSignalSpy answered(m_module, &UserModule::getPointLogSuccess);
+    // Answers in the order the requests came: 0 balance, 1 first page, 2 second page (asked
+    // for to fill the list), 3 the balance of the next showing, 4 its first page.
+    ReplyGate gate(m_server, { LocalApiServer::PointPath, LocalApiServer::PointLogPath });
+    showPage();
+    gate.openOne(0);
+    QTRY_COMPARE(historyRequests(), 1);
+    gate.openOne(1);
+    QTRY_COMPARE(rowCount(), 3);
+    QTRY_COMPARE(historyRequests(), 2);
+
+    // Shown again while the second page is on its way.
+    m_page->hide();
+    showPage();
+    QTRY_COMPARE(balanceRequests(), 2);
+    QCOMPARE(rowCount(), 0);
+    if (firstPageAskedFor) {
+        gate.openOne(3);
+        QTRY_COMPARE(historyRequests(), 3);
+    }
+    gate.openOne(2);
+    QTRY_COMPARE(answered.size(), 2);
+    gate.open();
+    waitQuiet();
+
+    expectWholeHistory(5);
 }
 
 void TstPointPages::signOutForgetsBalanceAndRows()

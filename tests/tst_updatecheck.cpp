@@ -5,6 +5,7 @@
 #include "UpdateSiteServer.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTranslator>
 #include <QtTest>
@@ -332,7 +333,13 @@ void TestUpdateCheck::tricklingSiteIsCutOff()
     driver.reject();
     if (offered)
         QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    QElapsedTimer took;
+    took.start();
     UpdateManager_to_init();
+    // The window is held for the check: cut off, it lets go soon after its deadline, not
+    // when the last byte would have come (seconds later in the first row).
+    const qint64 graceMs = 4000;
+    QVERIFY2(took.elapsed() < deadlineMs + graceMs, qPrintable(QString::number(took.elapsed())));
 
     QCOMPARE(driver.seen.size(), offered ? 1 : 0);
     QCOMPARE(MyUpdateManager_obj->has_new_version, offered);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 
 // Holds the local server's answers to one path, or several, or to the requests a test picks,
 // until opened, so that a test can look at what the client does while it waits, however long
@@ -37,7 +38,8 @@ public:
             if (!held(request))
                 return;
             std::unique_lock<std::mutex> lock(state->mutex);
-            state->opened.wait(lock, [&state] { return state->isOpen; });
+            const int turn = state->arrived++;
+            state->opened.wait(lock, [&state, turn] { return state->isOpen || state->letThrough.count(turn) > 0; });
         });
     }
     ~ReplyGate()
@@ -58,12 +60,25 @@ public:
         m_state->opened.notify_all();
     }
 
+    // Lets one answer go while the gate stays closed for the others: the answer to the
+    // `n`-th request held (0 first, in the order the requests came), now or when it comes.
+    void openOne(int n)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->letThrough.insert(n);
+        }
+        m_state->opened.notify_all();
+    }
+
 private:
     struct State
     {
         std::mutex mutex;
         std::condition_variable opened;
         bool isOpen = false;
+        int arrived = 0;
+        std::set<int> letThrough;
     };
     LocalApiServer& m_server;
     std::shared_ptr<State> m_state;
