@@ -54,14 +54,11 @@ void PointForm::refreshPoints()
     // page once the balance has arrived.
     ui->listWidget->clear();
     showFailure(QString());
-    // A page still on its way will answer into the new list; isLateReply tells it apart.
-    m_lateReplyDue = m_lateReplyDue || m_loading;
-    if (!m_listedPages.isEmpty())
-        m_earlierPages = m_listedPages;
+    // A page still on its way belongs to the list just cleared: until the first page is
+    // asked for anew no page is awaited, and after that the client drops the earlier reply.
     m_loading = false;
     m_nextPageUrl = UserModule::POINTLOG_U_API_URL;
     m_fetchedPages.clear();
-    m_listedPages.clear();
     m_userModule->getWebPoint();
 }
 
@@ -73,10 +70,6 @@ void PointForm::forgetAccount()
     m_loading = false;
     m_nextPageUrl.clear();
     m_fetchedPages.clear();
-    m_listedPages.clear();
-    // Replies of the ended log-in never come.
-    m_lateReplyDue = false;
-    m_earlierPages.clear();
 }
 
 void PointForm::showFailure(const QString& what, const QString& message)
@@ -111,7 +104,6 @@ void PointForm::loadMoreData()
     if (m_nextPageUrl.isEmpty() || m_loading)
         return;
     m_loading = true;
-    m_requestedUrl = m_nextPageUrl;
     m_fetchedPages.insert(QUrl(m_nextPageUrl));
     m_userModule->getWebPointLog(QString(m_nextPageUrl));
 }
@@ -120,12 +112,10 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
 {
     if (!m_userModule->isLoggedIn())
         return;
-    const QString next = data.value(QLatin1String("next")).toString();
-    if (isLateReply(next)) {
-        lateReplyCame();
+    // One page is asked for at a time: with none awaited, this one was asked for before
+    // the list was cleared.
+    if (!m_loading)
         return;
-    }
-    m_listedPages.insert(m_requestedUrl, next);
     showFailure(QString());
 
     const int rowsBefore = ui->listWidget->count();
@@ -151,7 +141,7 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         ui->listWidget->setItemWidget(item, cell);
     }
 
-    m_nextPageUrl = next;
+    m_nextPageUrl = data.value(QLatin1String("next")).toString();
     // A server whose pages lead back to one already fetched would be asked forever.
     if (m_fetchedPages.contains(QUrl(m_nextPageUrl)))
         m_nextPageUrl.clear();
@@ -161,40 +151,12 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         QTimer::singleShot(50, this, [this] { fillIfNoScrollBar(); });
 }
 
-bool PointForm::isLateReply(const QString& next)
-{
-    // One page is asked for at a time: with none awaited, the reply is an earlier showing's.
-    if (!m_loading)
-        return true;
-    if (!m_lateReplyDue)
-        return false;
-    // Shown again while a page was on its way, the page asks for its first page anew: the
-    // same page can come twice, or a later page of the earlier list before the first one.
-    for (const QString& listedNext : std::as_const(m_listedPages)) {
-        if (listedNext == next)
-            return true;
-    }
-    const auto before = m_earlierPages.constFind(m_requestedUrl);
-    return before != m_earlierPages.cend() && *before != next;
-}
-
-void PointForm::lateReplyCame()
-{
-    // Only one was due. Had the awaited page come to name another next page since (the
-    // history changed), it was taken for the late one and this showing lost it; the pages
-    // that misled the check go too, so that the next reset does not repeat the mistake.
-    m_lateReplyDue = false;
-    m_earlierPages.clear();
-}
-
 void PointForm::onPointLogFailure(const QString& message)
 {
     qDebug() << "列表错误" << message;
     // A page of an earlier showing that failed says nothing about this list.
-    if (!m_loading) {
-        lateReplyCame();
+    if (!m_loading)
         return;
-    }
     // The rows so far stay; nothing more is asked for until the next reset.
     showFailure(tr("积分记录加载失败"), message);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -46,10 +45,6 @@ private:
     void forgetAccount();
     // Says on the page what could not be loaded, and why; an empty `what` clears it.
     void showFailure(const QString& what, const QString& message = QString());
-    // Whether a history reply whose "next" is `next` answers a page asked for before the
-    // last reset rather than the page awaited now.
-    bool isLateReply(const QString& next);
-    void lateReplyCame();
 
     Ui::PointForm* ui;
     UserModule* m_userModule = nullptr;
@@ -60,14 +55,4 @@ private:
     bool m_loading = false;
     // History pages asked for since the last reset: a "next" naming one of them ends the paging.
     QSet<QUrl> m_fetchedPages;
-    // The page asked for last; while m_loading, the one awaited.
-    QString m_requestedUrl;
-    // Pages listed since the last reset: address, and the "next" it answered.
-    QHash<QString, QString> m_listedPages;
-    // A page asked for before a reset may still answer; its reply names no request. Until it
-    // has come, a reply counts as the awaited page's only if it fits what the list knows.
-    bool m_lateReplyDue = false;
-    // The pages listed in the last showing that listed any: the awaited page names the same
-    // next page again, while the late reply, of another page, names another.
-    QHash<QString, QString> m_earlierPages;
 };

@@ -65,6 +65,7 @@ const char EndedLogInTranslation[] = "账号已退出或切换,本次翻译结�
 // Properties stamped on a reply: the log-in it belongs to, and whether its time ran out.
 const char LogInProperty[] = "quillcastLogIn";
 const char LogInAttemptProperty[] = "quillcastLogInAttempt";
+const char PointLogRequestProperty[] = "quillcastPointLogRequest";
 const char TimedOutProperty[] = "quillcastTimedOut";
 
 // A reply body read as the web API's envelope.
@@ -457,6 +458,7 @@ void UserModule::getWebPointLog(QString pageUrl)
         QTimer::singleShot(0, this, [this] { emit getPointLogFailure(QLatin1String(UnsendableTokenError)); });
         return;
     }
+    reply->setProperty(PointLogRequestProperty, ++m_pointLogRequests);
     limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
         handleGetPointLogResponse(reply);
@@ -596,7 +598,7 @@ void UserModule::handleGetPointResponse(QNetworkReply* reply)
 void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (outlivedItsLogIn(reply))
+    if (outlivedItsLogIn(reply) || reply->property(PointLogRequestProperty).toULongLong() != m_pointLogRequests)
         return;
     if (reply->error() != QNetworkReply::NoError) {
         emit getPointLogFailure(transferErrorText(reply));

@@ -82,7 +82,8 @@ public:
     void postTokenRefresh();
     void getWebPoint();
     // One history page: `pageUrl`, or the first page when it is empty. The token goes
-    // only to the web API's own scheme, host and port.
+    // only to the web API's own scheme, host and port. A history page asked for while an
+    // earlier one is on its way supersedes it: the earlier reply is dropped, without a signal.
     void getWebPointLog(QString pageUrl);
 
     // Translation request. The result always comes as translationCompleted: inside this
@@ -220,6 +221,10 @@ private:
     // (sent while no log-in, or another, holds).
     quint64 m_logIn = 0;
     quint64 m_logInAttempts = 0;
+    // Changes at every points-history request sent: only the latest one's reply is emitted.
+    // The page asks for one page at a time and starts again from the first when shown
+    // again; a reply names no request, so an earlier one would land in the new list.
+    quint64 m_pointLogRequests = 0;
 
     static UserModule* m_instance;
     static TransferLimits s_limits;

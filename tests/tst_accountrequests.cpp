@@ -1,6 +1,7 @@
 #include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "QuillcastTestMain.h"
+#include "ReplyGate.h"
 #include "SignalRecorder.h"
 #include "UserModule.h"
 #include "UserModuleTesting.h"
@@ -303,6 +304,43 @@ private slots:
         const QJsonObject second = rec.last("getPointLogSuccess").value(0).toJsonObject();
         QCOMPARE(second.value("results").toArray().size(), 2);
         QVERIFY(second.value("next").isNull());
+    }
+
+    void laterPointLogRequestSupersedesEarlier_data()
+    {
+        QTest::addColumn<bool>("earlierAnsweredFirst");
+        QTest::newRow("earlier answered last") << false;
+        QTest::newRow("earlier answered first") << true;
+    }
+
+    // The page shown again asks for its first page anew while an earlier page is on its
+    // way: only the later request's reply may reach it, whichever comes first.
+    void laterPointLogRequestSupersedesEarlier()
+    {
+        QFETCH(bool, earlierAnsweredFirst);
+        useServerSession();
+        for (int i = 1; i <= 12; ++i)
+            m_server.addPointLog(Email, QStringLiteral("entry %1").arg(i), i, QStringLiteral("2024-05-01T10:00:00Z"));
+        const auto historyRequests = [this] { return m_server.requestsTo(LocalApiServer::PointLogPath).size(); };
+        SignalRecorder rec(m);
+        {
+            ReplyGate gate(m_server, LocalApiServer::PointLogPath);
+            m->getWebPointLog(m_server.url(LocalApiServer::PointLogPath) + "?page=2");
+            QTRY_COMPARE(historyRequests(), 1);
+            m->getWebPointLog(QString());
+            QTRY_COMPARE(historyRequests(), 2);
+            if (earlierAnsweredFirst) {
+                gate.openOne(0);
+                waitQuiet();
+                QCOMPARE(rec.emissions.size(), 0);
+            }
+            gate.open();
+            QVERIFY(rec.waitFor("getPointLogSuccess"));
+            waitQuiet();
+        }
+        QCOMPARE(rec.names(), QByteArrayList { "getPointLogSuccess" });
+        const QJsonArray rows = rec.first("getPointLogSuccess").value(0).toJsonObject().value("results").toArray();
+        QCOMPARE(rows.size(), 10); // the first page, not the second's two entries
     }
 
     void pointLogReplies_data()

@@ -471,9 +471,6 @@ void TstPointPages::pageOfAnEarlierShowingIsNotListed()
     if (earlierFails)
         m_server.misbehave(LocalApiServer::Misbehaviour::Http500, LocalApiServer::PointLogPath, 1);
     QSignalSpy balances(m_module, &UserModule::getPointSuccess);
-    QSignalSpy answered(m_module, &UserModule::getPointLogSuccess);
-    QSignalSpy failed(m_module, &UserModule::getPointLogFailure);
-    const auto answers = [&] { return answered.size() + failed.size(); };
 
     // The first page is on its way when the page is shown again; the new showing asks for it too.
     ReplyGate history(m_server, LocalApiServer::PointLogPath);
@@ -484,13 +481,10 @@ void TstPointPages::pageOfAnEarlierShowingIsNotListed()
     QTRY_COMPARE(balances.size(), 2);
     QTRY_COMPARE(historyRequests(), 2);
 
+    // The later first page answered first asks for the second page (of a longer history)
+    // before the earlier answer comes.
     history.openOne(earlierFirst ? 0 : 1);
-    QTRY_COMPARE(answers(), 1);
-    // A history of two pages: the second answer comes while the second page is awaited.
-    if (entries > 3)
-        QTRY_COMPARE(historyRequests(), 3);
-    history.openOne(earlierFirst ? 1 : 0);
-    QTRY_COMPARE(answers(), 2);
+    waitQuiet();
     history.open();
     waitQuiet();
 
@@ -509,7 +503,6 @@ void TstPointPages::laterPageOfAnEarlierShowingIsNotListed()
 {
     QFETCH(bool, firstPageAskedFor);
     logInNewUser(5);
-    QSignalSpy answered(m_module, &UserModule::getPointLogSuccess);
     // Answers in the order the requests came: 0 balance, 1 first page, 2 second page (asked
     // for to fill the list), 3 the balance of the next showing, 4 its first page.
     ReplyGate gate(m_server, { LocalApiServer::PointPath, LocalApiServer::PointLogPath });
@@ -530,7 +523,7 @@ void TstPointPages::laterPageOfAnEarlierShowingIsNotListed()
         QTRY_COMPARE(historyRequests(), 3);
     }
     gate.openOne(2);
-    QTRY_COMPARE(answered.size(), 2);
+    waitQuiet();
     gate.open();
     waitQuiet();
 
