@@ -86,6 +86,14 @@ struct ApiReply
     }
 };
 
+// Whether `reply` was stamped with `property` while `counter` stood at another value: what
+// it was sent under (a log-in, a log-in attempt, a history request) has been superseded.
+bool stampedBefore(const QNetworkReply* reply, const char* property, quint64 counter)
+{
+    const QVariant stamp = reply->property(property);
+    return stamp.isValid() && stamp.toULongLong() != counter;
+}
+
 ApiReply readApiReply(QNetworkReply* reply)
 {
     ApiReply r;
@@ -319,11 +327,8 @@ QString UserModule::transferErrorText(const QNetworkReply* reply)
 
 bool UserModule::outlivedItsLogIn(const QNetworkReply* reply) const
 {
-    const QVariant logIn = reply->property(LogInProperty);
-    if (logIn.isValid())
-        return logIn.toULongLong() != m_logIn;
-    const QVariant attempt = reply->property(LogInAttemptProperty);
-    return attempt.isValid() && attempt.toULongLong() != m_logInAttempts;
+    // A request carries one of the two: a log-in request is sent under no log-in.
+    return stampedBefore(reply, LogInProperty, m_logIn) || stampedBefore(reply, LogInAttemptProperty, m_logInAttempts);
 }
 
 QNetworkReply* UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
@@ -598,7 +603,7 @@ void UserModule::handleGetPointResponse(QNetworkReply* reply)
 void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (outlivedItsLogIn(reply) || reply->property(PointLogRequestProperty).toULongLong() != m_pointLogRequests)
+    if (outlivedItsLogIn(reply) || stampedBefore(reply, PointLogRequestProperty, m_pointLogRequests))
         return;
     if (reply->error() != QNetworkReply::NoError) {
         emit getPointLogFailure(transferErrorText(reply));

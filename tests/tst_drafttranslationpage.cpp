@@ -14,6 +14,7 @@
 #include "ReplyGate.h"
 #include "SRTCustomItem.h"
 #include "SRTQListWidget.h"
+#include "SystemReason.h"
 #include "SRT_QTextEdit.h"
 #include "ToTranslationVC.h"
 #include "UserModule.h"
@@ -28,7 +29,6 @@
 #include <QToolButton>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 using namespace DraftPageSteps;
@@ -316,7 +316,7 @@ void TstDraftTranslationPage::failedWriteShowsErrorAndKeepsFile()
     QCOMPARE(box.icon, QMessageBox::Warning);
     QVERIFY(box.hasParent);
     QCOMPARE(box.text, textStart + entry->draft.errorString);
-    QCOMPARE(box.text, textStart + "无法保存文件:" + content + "\n" + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(box.text, textStart + "无法保存文件:" + content + "\n" + quillcast_test::systemReason(EFBIG));
     QVERIFY(!box.richText);
     QCOMPARE(readBytes(content), before);
     QCOMPARE(QDir(QFileInfo(content).path()).entryList(QDir::Files | QDir::Hidden), QStringList { "draft_content.json" });

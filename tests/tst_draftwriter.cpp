@@ -2,6 +2,7 @@
 #include "DraftsInfo.h"
 #include "FileSizeLimit.h"
 #include "QuillcastTestMain.h"
+#include "SystemReason.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,10 +12,10 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 using namespace DraftTestFiles;
+using quillcast_test::systemReason;
 
 namespace {
 
@@ -152,12 +153,6 @@ bool blockBackupFolder()
 {
     const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     return QDir().mkpath(movies) && QFile(QDir(movies).filePath("Quillcast")).open(QIODevice::WriteOnly);
-}
-
-// The system's words for an errno value.
-QString systemReason(int errorNumber)
-{
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
 enum class Fault { ReadOnlyFile, FolderReplacedByFile, WriteCutShort };

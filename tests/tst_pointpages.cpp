@@ -481,8 +481,8 @@ void TstPointPages::pageOfAnEarlierShowingIsNotListed()
     QTRY_COMPARE(balances.size(), 2);
     QTRY_COMPARE(historyRequests(), 2);
 
-    // The later first page answered first asks for the second page (of a longer history)
-    // before the earlier answer comes.
+    // One answer first, the other once it has been handled (the later first page, answered
+    // first, has then asked for the second page of a longer history too).
     history.openOne(earlierFirst ? 0 : 1);
     waitQuiet();
     history.open();

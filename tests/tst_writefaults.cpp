@@ -9,6 +9,7 @@
 #include "FixturePath.h"
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
+#include "SystemReason.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -35,6 +35,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
+
+using quillcast_test::systemReason;
 
 namespace {
 
@@ -198,12 +200,6 @@ private:
     QStringList m_immutable; // the files made immutable by arm()
     std::optional<FileSizeLimit> m_sizeLimit;
 };
-
-// The system's words for an errno value.
-QString systemReason(int errorNumber)
-{
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
 
 // A draft entry read from `path`, every line translated.
 bool readTranslated(DraftsInfo& entry, const QString& path)

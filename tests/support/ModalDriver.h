@@ -13,8 +13,9 @@
 // Answers are queued; each one is used for the next modal widget that appears.
 // Every QMessageBox seen is recorded, so tests can check what the user was told.
 // A modal widget that appears with no answer queued is one the test did not expect: it is
-// recorded, rejected at once and fails the running case, which would otherwise block on it
-// until the test's time limit ends the whole run.
+// rejected at once and fails the running case with what it showed (a box is recorded in
+// `seen` all the same), where the case would otherwise block on it until the test's time
+// limit ends the whole run.
 class ModalDriver : public QObject
 {
     Q_OBJECT
@@ -53,9 +54,6 @@ public:
 
     QList<SeenBox> seen;
     QStringList seenTexts() const;
-    // What each unexpected modal widget showed: a box's title and text, or a dialog's class
-    // and title.
-    QStringList unexpected;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
