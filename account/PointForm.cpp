@@ -30,6 +30,7 @@ PointForm::PointForm(QWidget* parent)
     connect(ui->getBuyPoint_pushButton, &QPushButton::clicked, this, [this] { buyPoints(); });
     connect(ui->flushed_pushButton, &QPushButton::clicked, this, [this] { refreshPoints(); });
     connect(m_userModule, &UserModule::signOutSuccess, this, [this] { forgetAccount(); });
+    connect(m_userModule, &UserModule::loginSuccess, this, [this] { startForNewLogIn(); });
 }
 
 PointForm::~PointForm()
@@ -70,6 +71,15 @@ void PointForm::forgetAccount()
     m_loading = false;
     m_nextPageUrl.clear();
     m_fetchedPages.clear();
+}
+
+void PointForm::startForNewLogIn()
+{
+    // A log-in may end another session without a sign-out (the server refused a request,
+    // and the user logged in as someone else): nothing of that account may stay on screen.
+    forgetAccount();
+    if (isVisible())
+        refreshPoints();
 }
 
 void PointForm::showFailure(const QString& what, const QString& message)
@@ -124,7 +134,7 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         if (!value.isObject())
             continue;
         const QJsonObject entry = value.toObject();
-        const QString remarks = entry.value(QLatin1String("remarks")).toString();
+        const QString remarks = UserModule::displayText(entry.value(QLatin1String("remarks")).toString());
         const int fee = entry.value(QLatin1String("fee")).toInt(0);
         const QString created = entry.value(QLatin1String("created")).toString();
         const QString date = QDateTime::fromString(created, Qt::ISODate)

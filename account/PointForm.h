@@ -43,6 +43,8 @@ private:
     void buyPoints();
     // Signed out: nothing of the previous account stays on the page.
     void forgetAccount();
+    // Logged in: forgets the previous account, and loads the new one's if the page shows.
+    void startForNewLogIn();
     // Says on the page what could not be loaded, and why; an empty `what` clears it.
     void showFailure(const QString& what, const QString& message = QString());
 

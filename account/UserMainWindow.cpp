@@ -73,9 +73,17 @@ void UserMainWindow::toRegisterWndow()
 
 void UserMainWindow::toLoginWindow()
 {
+    // Only a log-in made while the dialog was open is worth asking the user information
+    // for. A session whose information keeps failing would otherwise bring the failure box
+    // and this dialog back each time the user closes it.
+    bool loggedIn = false;
+    QMetaObject::Connection logIn;
+    if (m_userModule)
+        logIn = connect(m_userModule, &UserModule::loginSuccess, this, [&loggedIn] { loggedIn = true; });
     m_loginWindow.setWindowModality(Qt::ApplicationModal);
     m_loginWindow.exec();
-    if (m_userModule && m_userModule->isLoggedIn())
+    disconnect(logIn);
+    if (loggedIn && m_userModule->isLoggedIn())
         getUserInfo();
 }
 
@@ -135,10 +143,8 @@ void UserMainWindow::onNetError403(const QString& errorMessage)
 
 void UserMainWindow::onUserInfoFailure(const QString& /*errorMessage*/)
 {
-    // Closing the log-in dialog while the module counts as logged in asks for the user
-    // information again. Without a usable token (a log-in reply that carried none) that
-    // ask is refused at once and lands here again: box and dialog would come back for as
-    // long as the user closes them. The user has just closed the dialog; once is enough.
+    // A failure that comes while the box or the dialog is up (another page's request)
+    // would stack a second offer on the first.
     if (m_offeringLogIn)
         return;
     const QScopedValueRollback<bool> offering(m_offeringLogIn, true);

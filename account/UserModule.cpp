@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 UserModule* MyUserModule_obj = nullptr;
 UserModule* UserModule::m_instance = nullptr;
@@ -57,6 +58,8 @@ const char MissingTokenReply[] = "服务器没有回复令牌";
 // Failure text of a reply that is not the web API's envelope.
 const char UnreadableReply[] = "服务器的回复无法读取";
 const char UnreadableTranslationReply[] = "翻译服务的回复无法读取";
+// Failure text of a refusal that gives no reason of its own, with the refusal's code.
+const char RefusalWithoutReason[] = "服务器拒绝了请求(代码 %1)";
 // Error text of a transfer ended by its time limits.
 const char TimeoutError[] = "请求超时";
 // Failure text of a translation whose reply came after its log-in ended.
@@ -65,6 +68,7 @@ const char EndedLogInTranslation[] = "账号已退出或切换,本次翻译结�
 // Properties stamped on a reply: the log-in it belongs to, and whether its time ran out.
 const char LogInProperty[] = "quillcastLogIn";
 const char LogInAttemptProperty[] = "quillcastLogInAttempt";
+const char PointRequestProperty[] = "quillcastPointRequest";
 const char PointLogRequestProperty[] = "quillcastPointLogRequest";
 const char TimedOutProperty[] = "quillcastTimedOut";
 
@@ -79,19 +83,37 @@ struct ApiReply
     QJsonObject body;
 
     bool succeeded() const { return readable && code == 0; }
-    // The request's failure text: the server's "msg", or that the reply could not be read.
+    // The request's failure text: the server's "msg", that the server refused without
+    // saying why, or that the reply could not be read.
     QString failureText() const
     {
-        return readable ? UserModule::parseErrorMessageFromResponse(body) : QString::fromUtf8(UnreadableReply);
+        if (!readable)
+            return QString::fromUtf8(UnreadableReply);
+        const QString message = UserModule::parseErrorMessageFromResponse(body);
+        // An empty box would leave the user guessing whether anything happened at all.
+        if (message.trimmed().isEmpty())
+            return QString::fromUtf8(RefusalWithoutReason).arg(code);
+        return UserModule::displayText(message);
     }
 };
 
 // Whether `reply` was stamped with `property` while `counter` stood at another value: what
-// it was sent under (a log-in, a log-in attempt, a history request) has been superseded.
+// it was sent under (a log-in, a log-in attempt, a balance or history request) has been superseded.
 bool stampedBefore(const QNetworkReply* reply, const char* property, quint64 counter)
 {
     const QVariant stamp = reply->property(property);
     return stamp.isValid() && stamp.toULongLong() != counter;
+}
+
+// `value` when it is a JSON number without a fraction that an int holds (0.0 is the number
+// 0: JSON has one kind of number); text, null, true, 1.5 or nothing at all is none.
+std::optional<int> wholeNumber(const QJsonValue& value)
+{
+    const double number = value.toDouble();
+    if (!value.isDouble() || std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(number);
 }
 
 ApiReply readApiReply(QNetworkReply* reply)
@@ -99,12 +121,9 @@ ApiReply readApiReply(QNetworkReply* reply)
     ApiReply r;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
     r.body = doc.object();
-    const QJsonValue code = r.body.value(QLatin1String("code"));
-    const double value = code.toDouble();
-    r.readable = doc.isObject() && code.isDouble() && std::trunc(value) == value
-        && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-    if (r.readable)
-        r.code = int(value);
+    const std::optional<int> code = wholeNumber(r.body.value(QLatin1String("code")));
+    r.readable = doc.isObject() && code.has_value();
+    r.code = code.value_or(0);
     return r;
 }
 
@@ -251,6 +270,16 @@ QString UserModule::parseErrorMessageFromResponse(const QJsonObject& response)
     return response.value(QLatin1String("msg")).toString();
 }
 
+QString UserModule::displayText(const QString& text)
+{
+    if (text.size() <= MaxDisplayChars)
+        return text;
+    qsizetype end = MaxDisplayChars;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // not half a character
+    return text.left(end) + QChar(0x2026);
+}
+
 // ---- request conventions ----
 
 QNetworkRequest UserModule::jsonRequest(const QString& url, bool withToken) const
@@ -322,13 +351,17 @@ bool UserModule::timedOut(const QNetworkReply* reply)
 // A failed transfer's error text: a time-out says so, rather than "Operation canceled".
 QString UserModule::transferErrorText(const QNetworkReply* reply)
 {
-    return timedOut(reply) ? QString::fromUtf8(TimeoutError) : reply->errorString();
+    // The error string names the address, whose path a server's "next" page chose.
+    return timedOut(reply) ? QString::fromUtf8(TimeoutError) : displayText(reply->errorString());
 }
 
-bool UserModule::outlivedItsLogIn(const QNetworkReply* reply) const
+bool UserModule::isSuperseded(const QNetworkReply* reply) const
 {
-    // A request carries one of the two: a log-in request is sent under no log-in.
-    return stampedBefore(reply, LogInProperty, m_logIn) || stampedBefore(reply, LogInAttemptProperty, m_logInAttempts);
+    // A request carries only the stamps that concern it: a log-in request is sent under no
+    // log-in, and only balance and history requests count as such.
+    return stampedBefore(reply, LogInProperty, m_logIn) || stampedBefore(reply, LogInAttemptProperty, m_logInAttempts)
+        || stampedBefore(reply, PointRequestProperty, m_pointRequests)
+        || stampedBefore(reply, PointLogRequestProperty, m_pointLogRequests);
 }
 
 QNetworkReply* UserModule::postJson(const QString& url, const QJsonObject& body, bool withToken)
@@ -343,12 +376,14 @@ QNetworkReply* UserModule::postJson(const QString& url, const QJsonObject& body,
 }
 
 // An authenticated GET on the shared manager (every GET of the web API carries the token).
-void UserModule::getJson(const QString& url)
+QNetworkReply* UserModule::getJson(const QString& url)
 {
-    if (QNetworkReply* reply = send(m_networkManager, url, true, nullptr))
+    QNetworkReply* reply = send(m_networkManager, url, true, nullptr);
+    if (reply)
         limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs);
     else
         QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
+    return reply;
 }
 
 // An unsent request ends, from the event loop, as one the network failed.
@@ -439,7 +474,11 @@ void UserModule::getWebPoint()
 {
     if (refuseWithoutToken())
         return;
-    getJson(POINT_U_API_URL);
+    // The page asks again each time it is shown: an earlier balance, or its refusal, would
+    // overwrite the later one when it came last.
+    ++m_pointRequests;
+    if (QNetworkReply* reply = getJson(POINT_U_API_URL))
+        reply->setProperty(PointRequestProperty, m_pointRequests);
     emit start_qProgressSig();
 }
 
@@ -477,30 +516,34 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
 {
     emit end_qProgressSig();
 
-    if (outlivedItsLogIn(reply)) {
-        // Its result, or its error, is the previous account's; a translation's own handler
-        // still frees its page.
+    if (isSuperseded(reply)) {
+        // Its result, or its error, is the previous account's or an earlier ask's; a
+        // translation's own handler still frees its page.
         reply->deleteLater();
         return;
     }
 
+    const QUrl url = reply->request().url();
     if (reply->error() != QNetworkReply::NoError) {
+        // The points page says why it has no balance; the shared signal raises the account
+        // page's box, whose modal loop would hold the page's text back until it is closed.
+        if (url == QUrl(POINT_U_API_URL))
+            emit getPointFailure(transferErrorText(reply));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (timedOut(reply)) {
             // The status of a reply cut off in its body would read as a success.
             emit net_errorFailure(QLatin1Char('\n') + QString::fromUtf8(TimeoutError));
         } else if (status == 403) {
             qDebug() << "Request failed with 403 Forbidden error.";
-            emit net_error403Failure(reply->errorString());
+            emit net_error403Failure(displayText(reply->errorString()));
         } else {
             emit net_errorFailure(QStringLiteral("\nstatusCode:") + QString::number(status) + QLatin1Char('\n')
-                                  + reply->errorString());
+                                  + displayText(reply->errorString()));
         }
         reply->deleteLater();
         return;
     }
 
-    const QUrl url = reply->request().url();
     if (url == QUrl(LOGIN_API_URL))
         handleLoginResponse(reply);
     else if (url == QUrl(GET_U_INFO_API_URL))
@@ -544,9 +587,10 @@ void UserModule::handleGetUserInfoResponse(QNetworkReply* reply)
         emit getUserInfoFailure(r.failureText());
     } else {
         const QJsonObject data = r.body.value(QLatin1String("data")).toObject();
-        emit getUserInfoSuccess(data.value(QLatin1String("username")).toString(),
-                                data.value(QLatin1String("email")).toString(),
-                                data.value(QLatin1String("wallet")).toObject().value(QLatin1String("balance")).toString());
+        emit getUserInfoSuccess(
+            displayText(data.value(QLatin1String("username")).toString()),
+            displayText(data.value(QLatin1String("email")).toString()),
+            displayText(data.value(QLatin1String("wallet")).toObject().value(QLatin1String("balance")).toString()));
     }
     reply->deleteLater();
 }
@@ -590,11 +634,15 @@ void UserModule::handleTokenRefreshResponse(QNetworkReply* reply)
 void UserModule::handleGetPointResponse(QNetworkReply* reply)
 {
     const ApiReply r = readApiReply(reply);
+    const QJsonObject data = r.body.value(QLatin1String("data")).toObject();
+    const std::optional<int> balance = wholeNumber(data.value(QLatin1String("balance")));
     if (!r.succeeded()) {
         emit getPointFailure(r.failureText());
+    } else if (!balance) {
+        // Shown as 0, a success that names no balance would tell the user the account is empty.
+        emit getPointFailure(QString::fromUtf8(UnreadableReply));
     } else {
-        const QJsonObject data = r.body.value(QLatin1String("data")).toObject();
-        m_pointBalance = data.value(QLatin1String("balance")).toInt(0);
+        m_pointBalance = *balance;
         emit getPointSuccess(data);
     }
     reply->deleteLater();
@@ -603,7 +651,7 @@ void UserModule::handleGetPointResponse(QNetworkReply* reply)
 void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (outlivedItsLogIn(reply) || stampedBefore(reply, PointLogRequestProperty, m_pointLogRequests))
+    if (isSuperseded(reply))
         return;
     if (reply->error() != QNetworkReply::NoError) {
         emit getPointLogFailure(transferErrorText(reply));
@@ -689,7 +737,7 @@ void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId i
 {
     qDebug() << "开始请求翻译。。。01";
     reply->deleteLater();
-    if (outlivedItsLogIn(reply)) {
+    if (isSuperseded(reply)) {
         emitTranslationCompleted(id, false, TranslationStatus::Failed, QString::fromUtf8(EndedLogInTranslation), {});
         return;
     }

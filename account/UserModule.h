@@ -24,10 +24,14 @@ enum Value : int {
 //
 // Requests are asynchronous; several may be outstanding. Every reply of the shared
 // manager emits end_qProgressSig first; transport errors (HTTP error statuses included)
-// reach the windows only as net_errorFailure / net_error403Failure.
+// reach the windows as net_errorFailure / net_error403Failure, and the balance's also as
+// getPointFailure, so that the points page can say why it has none.
 //
 // A reply is a success only when its body is a JSON object whose "code" is the number 0;
-// any other body is the request's failure (a proxy's page, a body cut short, another shape).
+// any other body is the request's failure (a proxy's page, a body cut short, another shape),
+// and so is a balance success without a whole-number balance. A refusal without a "msg"
+// fails with a text that gives its code. Every text from the server that the signals carry
+// is cut to displayText().
 //
 // A reply that comes back after the log-in it was sent under has ended (a sign-out, or
 // another log-in) is dropped: it emits only end_qProgressSig, and for a translation a
@@ -72,6 +76,10 @@ public:
 
     static QString parseTokenFromResponse(const QJsonObject& response);
     static QString parseErrorMessageFromResponse(const QJsonObject& response);
+    // A text from the server as a widget may show it: cut after MaxDisplayChars characters,
+    // with "…". A label or a box lays out a text of a million characters for minutes.
+    static QString displayText(const QString& text);
+    static constexpr int MaxDisplayChars = 300;
 
     // Account requests.
     void login(const QString& email, const QString& password);
@@ -80,6 +88,8 @@ public:
                        const QString& password, const QString& invite);
     void getWebUserInfo();
     void postTokenRefresh();
+    // A balance asked for while an earlier one is on its way supersedes it: the earlier
+    // reply is dropped, without a signal.
     void getWebPoint();
     // One history page: `pageUrl`, or the first page when it is empty. The token goes
     // only to the web API's own scheme, host and port. A history page asked for while an
@@ -187,10 +197,13 @@ private:
                               int replyDeadlineMs = 0);
     static bool timedOut(const QNetworkReply* reply);
     static QString transferErrorText(const QNetworkReply* reply);
-    bool outlivedItsLogIn(const QNetworkReply* reply) const;
+    // What the reply was sent under has been superseded: its log-in, its log-in attempt,
+    // or, for a balance or history request, a later request of its kind.
+    bool isSuperseded(const QNetworkReply* reply) const;
     // Null when nothing was sent.
     QNetworkReply* postJson(const QString& url, const QJsonObject& body, bool withToken);
-    void getJson(const QString& url);
+    // Null when nothing was sent.
+    QNetworkReply* getJson(const QString& url);
     void failUnsentRequest();
     bool refuseWithoutToken();
     QJsonObject clientIdentity() const;
@@ -221,9 +234,10 @@ private:
     // (sent while no log-in, or another, holds).
     quint64 m_logIn = 0;
     quint64 m_logInAttempts = 0;
-    // Changes at every points-history request sent: only the latest one's reply is emitted.
-    // The page asks for one page at a time and starts again from the first when shown
-    // again; a reply names no request, so an earlier one would land in the new list.
+    // Change at every points-balance / points-history request: only the latest one's reply
+    // is emitted. The page asks again, from the first history page, each time it is shown;
+    // a reply names no request, so an earlier one would land in the new page.
+    quint64 m_pointRequests = 0;
     quint64 m_pointLogRequests = 0;
 
     static UserModule* m_instance;

@@ -49,6 +49,10 @@ private slots:
     void englishTexts();
     void userInfoShownAsWritten();
     void signOutForgetsTheAccountOnScreen();
+    void failingUserInfoOffersLogInOnce_data();
+    void failingUserInfoOffersLogInOnce();
+    void logInAsAnotherAccountReplacesThePoints_data();
+    void logInAsAnotherAccountReplacesThePoints();
 
 private:
     // A fresh account on the server, logged in through the module (before any page exists,
@@ -66,6 +70,9 @@ private:
     int userInfoRequests() const { return int(m_server.requestsTo(LocalApiServer::UserInfoPath).size()); }
     // Answers the next modal widget: notes its class and rejects it.
     void rejectNextDialog(ModalDriver& driver, QStringList& classes);
+    // Answers the next modal widget, a log-in dialog, by logging in as `email`, and the
+    // dialog's success notice after it.
+    static void logInThroughDialog(ModalDriver& driver, const QString& email);
 
     LocalApiServer m_server;
     UserModule* m_module = nullptr;
@@ -135,6 +142,17 @@ void TstAccountPage::rejectNextDialog(ModalDriver& driver, QStringList& classes)
         if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
     });
+}
+
+void TstAccountPage::logInThroughDialog(ModalDriver& driver, const QString& email)
+{
+    driver.answer([email](QWidget* w) {
+        QCOMPARE(QString(w->metaObject()->className()), QString("LoginWindow"));
+        w->findChild<QLineEdit*>("emailLineEdit")->setText(email);
+        w->findChild<QLineEdit*>("passwordLineEdit")->setText("secret");
+        w->findChild<QPushButton*>("loginButton")->click();
+    });
+    driver.accept(); // "登录成功"
 }
 
 void TstAccountPage::buttonsFollowLogInState_data()
@@ -306,12 +324,12 @@ void TstAccountPage::refusedRequestOffersLogIn()
     QVERIFY(!box.hasParent);
     QCOMPARE(box.buttons, (QStringList { "去登录", "取消" }));
 
-    // Nothing more opens; after "去登录" the page asks again (still logged in).
+    // Nothing more opens; a log-in dialog closed without logging in asks nothing more.
     QTest::qWait(200);
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(driver.seen.size(), 1);
     QCOMPARE(classes, dialogsOpened);
-    QCOMPARE(userInfoRequests(), dialogsOpened.isEmpty() ? 1 : 2);
+    QCOMPARE(userInfoRequests(), 1);
 }
 
 void TstAccountPage::translationTransportErrorShowsNetworkBox()
@@ -585,6 +603,110 @@ void TstAccountPage::signOutForgetsTheAccountOnScreen()
     QCOMPARE(password, QString());
     QVERIFY(!shown);
     QCOMPARE(echo, QLineEdit::Password);
+}
+
+void TstAccountPage::failingUserInfoOffersLogInOnce_data()
+{
+    QTest::addColumn<int>("misbehaviour"); // None: the answer below
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("button"); // of the box that offers the log-in
+    const int none = int(LocalApiServer::Misbehaviour::None);
+    QTest::newRow("HTML page") << int(LocalApiServer::Misbehaviour::HtmlPage) << QByteArray() << "OK";
+    QTest::newRow("refusal") << none << QByteArray(R"({"code":7,"msg":"稍后再试"})") << "OK";
+    QTest::newRow("HTTP 403") << int(LocalApiServer::Misbehaviour::Http403) << QByteArray() << "去登录";
+}
+
+// The session holds while the server keeps failing the user information: the log-in dialog,
+// closed without logging in, must not lead to the same box and dialog again.
+void TstAccountPage::failingUserInfoOffersLogInOnce()
+{
+    QFETCH(int, misbehaviour);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, button);
+    logIn();
+    if (answer.isEmpty())
+        m_server.misbehave(LocalApiServer::Misbehaviour(misbehaviour), LocalApiServer::UserInfoPath);
+    else
+        m_server.answerWith(LocalApiServer::UserInfoPath, 200, answer);
+    makePage();
+    showPage();
+    QTRY_COMPARE(child<QLabel>("point_num_label")->text(), QString("70"));
+
+    // Each box and dialog answered at once: a second round would be an unexpected box.
+    ModalDriver driver;
+    QStringList classes;
+    driver.clickButton(button);
+    rejectNextDialog(driver, classes);
+    tabs()->setCurrentIndex(0);
+    QVERIFY(driver.waitAllAnswered());
+    QCOMPARE(classes, QStringList { "LoginWindow" });
+    // Nothing more happens: an ask made as the dialog closed would have been answered by now.
+    QTest::qWait(500);
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(userInfoRequests(), 1);
+    QVERIFY(m_module->isLoggedIn());
+}
+
+void TstAccountPage::logInAsAnotherAccountReplacesThePoints_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("pointsShown"); // the points tab is current at the log-in
+    for (const char* way : { "balance refused with 403", "user information refused", "log-in elsewhere" }) {
+        QTest::addRow("%s, points shown", way) << QString(way) << true;
+        QTest::addRow("%s, other tab", way) << QString(way) << false;
+    }
+}
+
+// Logged in as one account, the user logs in as another without signing out: nothing of
+// the first account's points may stay on the page.
+void TstAccountPage::logInAsAnotherAccountReplacesThePoints()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, pointsShown);
+    logIn();
+    m_server.addPointLog(m_email, "first account", 7);
+    const QString other = QStringLiteral("other%1@account.example").arg(++m_userCount);
+    m_server.createUser(other, "secret", "other", 880);
+    m_server.addPointLog(other, "other account 1", 8);
+    m_server.addPointLog(other, "other account 2", 9);
+    makePage();
+    showPage();
+    auto* balance = child<QLabel>("point_num_label");
+    auto* rows = child<QListWidget>("listWidget");
+    auto* failure = child<QLabel>("failure_label");
+    QTRY_COMPARE(balance->text(), QString("70"));
+    QTRY_COMPARE(rows->count(), 1);
+
+    ModalDriver driver;
+    if (way == "balance refused with 403") {
+        m_server.misbehave(LocalApiServer::Misbehaviour::Http403, LocalApiServer::PointPath, 1);
+        driver.clickButton("去登录");
+        logInThroughDialog(driver, other);
+        child<QPushButton>("flushed_pushButton")->click();
+    } else if (way == "user information refused") {
+        m_server.answerWith(LocalApiServer::UserInfoPath, 200, R"({"code":7,"msg":"稍后再试"})", "application/json", 1);
+        driver.accept(); // "需要重新登录才能继续"
+        logInThroughDialog(driver, other);
+        m_page->getUserInfo();
+    } else {
+        driver.accept(); // the page's own log-in dialog announces the log-in too
+        m_module->login(other, "secret");
+    }
+    if (!pointsShown)
+        tabs()->setCurrentIndex(0);
+    QVERIFY(driver.waitAllAnswered());
+    QTRY_VERIFY(m_module->isLoggedIn());
+
+    if (!pointsShown) {
+        QTRY_COMPARE(rows->count(), 0);
+        QCOMPARE(balance->text(), QString("未加载..."));
+        tabs()->setCurrentIndex(1);
+    }
+    QTRY_COMPARE(balance->text(), QString("880"));
+    QTRY_COMPARE(rows->count(), 2);
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(rows->itemWidget(rows->item(row))->findChild<QLabel*>("name_label")->text().startsWith("other account"));
+    QVERIFY(failure->isHidden());
 }
 
 QUILLCAST_TEST_MAIN(TstAccountPage)

@@ -217,7 +217,9 @@ private slots:
         QTest::addColumn<int>("balance");
         QTest::newRow("server") << QByteArray() << 100;
         QTest::newRow("120") << QByteArray(R"({"code":0,"data":{"balance":120,"extra":"kept"}})") << 120;
-        QTest::newRow("not integral") << QByteArray(R"({"code":0,"data":{"balance":"120"}})") << 0;
+        QTest::newRow("120.0") << QByteArray(R"({"code":0,"data":{"balance":120.0}})") << 120;
+        QTest::newRow("in debt") << QByteArray(R"({"code":0,"data":{"balance":-5}})") << -5;
+        QTest::newRow("largest") << QByteArray(R"({"code":0,"data":{"balance":2147483647}})") << 2147483647;
     }
 
     void pointsBalanceIsSetBeforeTheSignal()
@@ -242,6 +244,42 @@ private slots:
         QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getPointSuccess" }));
         if (!canned.isEmpty())
             QCOMPARE(data, QJsonDocument::fromJson(canned).object().value("data").toObject());
+    }
+
+    void successWithoutABalanceIsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QList<QPair<const char*, QByteArray>> bodies {
+            { "no data", R"({"code":0,"msg":"ok"})" },
+            { "data null", R"({"code":0,"data":null})" },
+            { "data an array", R"({"code":0,"data":[{"balance":5}]})" },
+            { "data a number", R"({"code":0,"data":5})" },
+            { "no balance", R"({"code":0,"data":{"points":5}})" },
+            { "balance null", R"({"code":0,"data":{"balance":null}})" },
+            { "balance true", R"({"code":0,"data":{"balance":true}})" },
+            { "balance as text", R"({"code":0,"data":{"balance":"120"}})" },
+            { "balance 1.5", R"({"code":0,"data":{"balance":1.5}})" },
+            { "balance past the largest", R"({"code":0,"data":{"balance":2147483648}})" },
+            { "balance past the smallest", R"({"code":0,"data":{"balance":-2147483649}})" },
+            { "balance 1e300", R"({"code":0,"data":{"balance":1e300}})" },
+        };
+        for (const auto& [name, body] : bodies)
+            QTest::newRow(name) << body;
+    }
+
+    // Shown as 0, such a reply would tell the user that the account has nothing.
+    void successWithoutABalanceIsAFailure()
+    {
+        QFETCH(QByteArray, body);
+        useServerSession();
+        m_server.answerWith(LocalApiServer::PointPath, 200, body);
+        m->m_pointBalance = 42;
+        SignalRecorder rec(m);
+        m->getWebPoint();
+        QVERIFY(rec.waitFor("getPointFailure"));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getPointFailure" }));
+        QCOMPARE(rec.first("getPointFailure").value(0).toString(), QStringLiteral("服务器的回复无法读取"));
+        QCOMPARE(m->m_pointBalance, 42);
     }
 
     void pointsBalanceRefused()
@@ -352,7 +390,8 @@ private slots:
         QTest::newRow("no code, no msg") << QByteArray(R"({"data":{"results":[]}})") << QByteArray("getPointLogFailure")
                                          << unreadable;
         QTest::newRow("no code, msg") << QByteArray(R"({"msg":"无记录"})") << QByteArray("getPointLogFailure") << unreadable;
-        QTest::newRow("code, empty msg") << QByteArray(R"({"code":2,"msg":""})") << QByteArray("getPointLogFailure") << "";
+        QTest::newRow("code, empty msg") << QByteArray(R"({"code":2,"msg":""})") << QByteArray("getPointLogFailure")
+                                         << "服务器拒绝了请求(代码 2)";
         QTest::newRow("not an object") << QByteArray("[1,2]") << QByteArray("getPointLogFailure") << unreadable;
         QTest::newRow("html") << QByteArray("<html></html>") << QByteArray("getPointLogFailure") << unreadable;
         QTest::newRow("code 0") << QByteArray(R"({"code":0,"data":{"results":[],"next":null}})")
@@ -547,7 +586,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, failure);
         useServerSession();
-        m_server.answerWith(path, 200, R"({"code":-5})"); // no "msg": an empty text
+        m_server.answerWith(path, 200, R"({"code":-5})"); // no "msg": the refusal says its code
         SignalRecorder rec(m);
         switch (operation) {
         case 0: m->getRegisterCode("a", "a@b"); break;
@@ -556,7 +595,7 @@ private slots:
         }
         QVERIFY(rec.waitFor(failure));
         QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", failure }));
-        QCOMPARE(rec.first(failure).value(0).toString(), QString());
+        QCOMPARE(rec.first(failure).value(0).toString(), QStringLiteral("服务器拒绝了请求(代码 -5)"));
     }
 
     void parsedReplyHelpers()

@@ -1,4 +1,5 @@
 #include "AppConstants.h"
+#include "EventLoopGap.h"
 #include "LocalApiServer.h"
 #include "LoginWindow.h"
 #include "ModalDriver.h"
@@ -136,8 +137,8 @@ private slots:
     void everyCodeClickSendsARequest();
     void serviceRefusalsAreShown();
     void signUpLeadsToLogIn();
-    void serverRefusalsShownAsWritten_data();
-    void serverRefusalsShownAsWritten();
+    void serverRefusalsShownReadably_data();
+    void serverRefusalsShownReadably();
     void signOutForgetsThePassword();
     void signOutLeavesOnlyTheRememberedEmail_data();
     void signOutLeavesOnlyTheRememberedEmail();
@@ -607,20 +608,37 @@ void TestLoginDialogs::signUpLeadsToLogIn()
                                            { "invite", "" } }));
 }
 
-void TestLoginDialogs::serverRefusalsShownAsWritten_data()
+void TestLoginDialogs::serverRefusalsShownReadably_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("log-in") << QString(LocalApiServer::LoginPath);
-    QTest::newRow("mailed code") << QString(LocalApiServer::RegisterCodePath);
-    QTest::newRow("sign-up") << QString(LocalApiServer::RegisterPath);
+    QTest::addColumn<QJsonValue>("message"); // undefined: the reply has no "msg"
+    QTest::addColumn<QString>("shown");
+    const QString markup = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a><img src='file:///tmp/x.png'>");
+    const QString million(1000 * 1000, u'x');
+    const QString cut = million.left(UserModule::MaxDisplayChars) + QChar(0x2026);
+    for (const auto& [name, path] : { std::pair { "log-in", LocalApiServer::LoginPath },
+                                      std::pair { "mailed code", LocalApiServer::RegisterCodePath },
+                                      std::pair { "sign-up", LocalApiServer::RegisterPath } }) {
+        // Markup must show as text: no link to open, no file to load.
+        QTest::addRow("%s, markup", name) << QString(path) << QJsonValue(markup) << markup;
+        QTest::addRow("%s, a million characters", name) << QString(path) << QJsonValue(million) << cut;
+        QTest::addRow("%s, no message", name) << QString(path) << QJsonValue(QJsonValue::Undefined)
+                                              << QStringLiteral("服务器拒绝了请求(代码 1001)");
+    }
 }
 
-// Markup in the server's "msg" must show as text: no link to open, no file to load.
-void TestLoginDialogs::serverRefusalsShownAsWritten()
+// The server's "msg" shows as written, short enough to lay out at once, and a refusal
+// without one still says what happened.
+void TestLoginDialogs::serverRefusalsShownReadably()
 {
     QFETCH(QString, path);
-    const QString markup = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a><img src='file:///tmp/x.png'>");
-    m_server.answerWith(path, 200, QJsonDocument(QJsonObject { { "code", 1001 }, { "msg", markup } }).toJson());
+    QFETCH(QJsonValue, message);
+    QFETCH(QString, shown);
+    QJsonObject reply { { "code", 1001 } };
+    if (!message.isUndefined())
+        reply.insert("msg", message);
+    m_server.answerWith(path, 200, QJsonDocument(reply).toJson());
+    EventLoopGap gap;
     ModalDriver driver;
     answerBox(driver);
     LoginWindow login;
@@ -636,9 +654,11 @@ void TestLoginDialogs::serverRefusalsShownAsWritten()
         signUp.getWebEmailCodeClicked();
     else
         signUp.registerClicked();
-    QVERIFY(driver.waitAllAnswered());
+    QVERIFY(driver.waitAllAnswered(20000));
     QCOMPARE(driver.seen.size(), 1);
-    QVERIFY2(driver.seen[0].text.endsWith(markup), qPrintable(driver.seen[0].text));
+    QVERIFY2(driver.seen[0].text.endsWith(shown), qPrintable(driver.seen[0].text.left(1000)));
+    QVERIFY2(driver.seen[0].text.size() < UserModule::MaxDisplayChars + 100, qPrintable(QString::number(driver.seen[0].text.size())));
+    QVERIFY2(gap.longestMs() < EventLoopGap::FrozenMs, qPrintable(QStringLiteral("frozen for %1 ms").arg(gap.longestMs())));
     QVERIFY(!driver.seen[0].richText);
     QCOMPARE(driver.seen[0].icon, QMessageBox::Warning);
     QVERIFY(driver.seen[0].hasParent);

@@ -1,5 +1,6 @@
 #include "QuillcastTestMain.h"
 
+#include "EventLoopGap.h"
 #include "LaterRequest.h"
 #include "LocalApiServer.h"
 #include "ModalDriver.h"
@@ -13,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -61,6 +63,10 @@ private slots:
     void entryIsShown_data();
     void entryIsShown();
     void showingTwiceAsksBalanceTwiceHistoryOnce();
+    void balanceOfAnEarlierShowingIsNotShown_data();
+    void balanceOfAnEarlierShowingIsNotShown();
+    void longServerTextsLeaveTheWindowFree_data();
+    void longServerTextsLeaveTheWindowFree();
     void pageOfAnEarlierShowingIsNotListed_data();
     void pageOfAnEarlierShowingIsNotListed();
     void laterPageOfAnEarlierShowingIsNotListed_data();
@@ -336,7 +342,16 @@ void TstPointPages::failureIsShownOnThePage_data()
     const auto none = LocalApiServer::Misbehaviour::None;
     QTest::newRow("balance refused") << balance << none << QByteArray(R"({"code":1,"msg":"积分服务维护中"})")
                                      << "积分加载失败: 积分服务维护中" << "";
-    QTest::newRow("balance refused, no message") << balance << none << QByteArray(R"({"code":7})") << "积分加载失败" << "";
+    QTest::newRow("balance refused, no message") << balance << none << QByteArray(R"({"code":7})")
+                                                 << "积分加载失败: 服务器拒绝了请求(代码 7)" << "";
+    QTest::newRow("balance success without a balance") << balance << none << QByteArray(R"({"code":0,"data":{}})")
+                                                       << "积分加载失败: 服务器的回复无法读取" << "";
+    QTest::newRow("balance server error") << balance << LocalApiServer::Misbehaviour::Http500 << QByteArray()
+                                          << "积分加载失败: " << "Internal Server Error";
+    QTest::newRow("balance connection dropped") << balance << LocalApiServer::Misbehaviour::DropConnection
+                                                << QByteArray() << "积分加载失败: " << "";
+    QTest::newRow("balance time-out") << balance << LocalApiServer::Misbehaviour::NeverAnswer << QByteArray()
+                                      << "积分加载失败: 请求超时" << "";
     QTest::newRow("history refused") << history << none << QByteArray(R"({"code":1,"msg":"记录暂不可用"})")
                                      << "积分记录加载失败: 记录暂不可用" << "";
     QTest::newRow("history refused, markup in the message")
@@ -374,7 +389,8 @@ void TstPointPages::failureIsShownOnThePage()
     showPage();
     QTRY_VERIFY_WITH_TIMEOUT(!failureText().isEmpty(), 15000);
     const QString shown = failureText();
-    QVERIFY2(shown.startsWith(start) && shown.endsWith(end), qPrintable(shown));
+    QVERIFY2(shown.startsWith(start) && shown.endsWith(end) && shown.size() > QStringLiteral("积分加载失败: ").size(),
+             qPrintable(shown));
     QVERIFY(!quillcast_test::drawsAsRichText(failureLabel()));
     QCOMPARE(rowCount(), 0);
     QCOMPARE(balanceText(), path == LocalApiServer::PointPath ? QString("未加载...") : QString("250"));
@@ -447,6 +463,78 @@ void TstPointPages::showingTwiceAsksBalanceTwiceHistoryOnce()
     // The second balance found the first page loading and asked for nothing.
     QCOMPARE(historyRequests(), 1);
     QCOMPARE(rowCount(), 2);
+}
+
+void TstPointPages::balanceOfAnEarlierShowingIsNotShown_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<bool>("earlierLast");
+    for (const bool earlierLast : { true, false }) {
+        const char* order = earlierLast ? "earlier answer last" : "earlier answer first";
+        QTest::addRow("a balance, %s", order) << QByteArray(R"({"code":0,"data":{"balance":100}})") << earlierLast;
+        QTest::addRow("a refusal, %s", order) << QByteArray(R"({"code":1,"msg":"稍后再试"})") << earlierLast;
+    }
+}
+
+// Shown, hidden and shown again while both balances are on their way: the later one counts,
+// whichever comes last.
+void TstPointPages::balanceOfAnEarlierShowingIsNotShown()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(bool, earlierLast);
+    logInNewUser(2, 555);
+    m_server.answerWith(LocalApiServer::PointPath, 200, earlier, "application/json", 1);
+    SignalRecorder rec(m_module);
+    ReplyGate gate(m_server, LocalApiServer::PointPath);
+    showPage();
+    QTRY_COMPARE(gate.arrived(), 1); // the canned answer is this one's
+    m_page->hide();
+    showPage();
+    QTRY_COMPARE(gate.arrived(), 2);
+
+    gate.openOne(earlierLast ? 1 : 0);
+    QTRY_COMPARE(rec.count("end_qProgressSig"), 1);
+    gate.openOne(earlierLast ? 0 : 1);
+    QTRY_COMPARE(rec.count("end_qProgressSig"), 2);
+    QTRY_COMPARE(rowCount(), 2);
+    QCOMPARE(balanceText(), QString("555"));
+    QCOMPARE(failureText(), QString());
+    QCOMPARE(m_module->m_pointBalance, 555);
+    QCOMPARE(rec.count("getPointSuccess") + rec.count("getPointFailure"), 1);
+}
+
+void TstPointPages::longServerTextsLeaveTheWindowFree_data()
+{
+    QTest::addColumn<bool>("remarks"); // the long text is a history entry's, else a refusal's
+    QTest::newRow("refusal of the balance") << false;
+    QTest::newRow("remarks of an entry") << true;
+}
+
+// Laid out whole, a text of a million characters freezes the window for a minute.
+void TstPointPages::longServerTextsLeaveTheWindowFree()
+{
+    QFETCH(bool, remarks);
+    const QString million(1000 * 1000, u'x');
+    const QString cut = million.left(UserModule::MaxDisplayChars) + QChar(0x2026);
+    logInNewUser(0);
+    if (remarks)
+        m_server.addPointLog(m_email, million, 5);
+    else
+        m_server.answerWith(LocalApiServer::PointPath, 200,
+                            QJsonDocument(QJsonObject { { "code", 1 }, { "msg", million } }).toJson());
+    EventLoopGap gap;
+    showPage();
+    if (remarks) {
+        QTRY_COMPARE(rowCount(), 1);
+        QCOMPARE(rowText(0, "name_label"), cut);
+    } else {
+        QTRY_VERIFY(!failureText().isEmpty());
+        QCOMPARE(failureText(), QStringLiteral("积分加载失败: ") + cut);
+    }
+    // Let the page lay out and paint what it shows.
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->repaint();
+    QVERIFY2(gap.longestMs() < EventLoopGap::FrozenMs, qPrintable(QStringLiteral("frozen for %1 ms").arg(gap.longestMs())));
 }
 
 void TstPointPages::pageOfAnEarlierShowingIsNotListed_data()

@@ -199,7 +199,8 @@ private slots:
         const int canned = -1;
         QTest::newRow("code 3") << canned << QByteArray(R"({"code":3,"msg":"积分不足,请充值"})") << false << 3
                                 << "积分不足,请充值" << true;
-        QTest::newRow("other code, no msg") << canned << QByteArray(R"({"code":77})") << false << 77 << "" << true;
+        QTest::newRow("other code, no msg") << canned << QByteArray(R"({"code":77})") << false << 77 << "服务器拒绝了请求(代码 77)"
+                                            << true;
         QTest::newRow("server code 4") << canned << QByteArray(R"({"code":4,"msg":"请登录"})") << false << 4
                                        << "请登录" << true;
         QTest::newRow("no code") << int(LocalApiServer::Misbehaviour::MissingCode) << QByteArray() << false << 1

@@ -55,6 +55,52 @@ private:
         QVERIFY(module->isLoggedIn());
     }
 
+    // The signals that end one request of each kind, and the path it goes to.
+    struct RequestKind
+    {
+        QByteArray success;
+        QByteArray failure;
+        const char* path;
+    };
+    static RequestKind requestKind(const QString& request)
+    {
+        static const QMap<QString, RequestKind> kinds {
+            { "login", { "loginSuccess", "loginFailure", LocalApiServer::LoginPath } },
+            { "mailed code", { "getRegisterCodeSuccess", "getRegisterCodeFailure", LocalApiServer::RegisterCodePath } },
+            { "sign-up", { "emailRegisterCodeSuccess", "emailRegisterFailure", LocalApiServer::RegisterPath } },
+            { "user information", { "getUserInfoSuccess", "getUserInfoFailure", LocalApiServer::UserInfoPath } },
+            { "token refresh", { "tokenRefreshSuccess", "tokenRefreshFailure", LocalApiServer::TokenRefreshPath } },
+            { "points", { "getPointSuccess", "getPointFailure", LocalApiServer::PointPath } },
+            { "points history", { "getPointLogSuccess", "getPointLogFailure", LocalApiServer::PointLogPath } },
+            { "translation", { "translationCompleted", "translationCompleted", LocalApiServer::TranslationPath } },
+        };
+        return kinds.value(request);
+    }
+    static QStringList requestNames()
+    {
+        return { "login", "mailed code", "sign-up", "user information", "token refresh", "points", "points history",
+                 "translation" };
+    }
+
+    // Sends `request` with a session held (but for the log-in), the server answering it once
+    // with `body`; returns the text that its failure signal carries.
+    QString failureTextOf(const QString& request, const QByteArray& body)
+    {
+        const RequestKind kind = requestKind(request);
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        const QString email = QStringLiteral("refusal@quillcast.example");
+        const QString held = m_server.hasUser(email) ? m_server.issueToken(email) : m_server.createUser(email, "pw");
+        if (request != "login")
+            module->saveAuthToken(held);
+        m_server.answerWith(kind.path, 200, body, "application/json", 1);
+        SignalRecorder rec(module);
+        send(module, request, email);
+        if (!rec.waitFor(kind.failure))
+            return QStringLiteral("<no %1: %2>").arg(QString(kind.failure), QString(rec.names().join(' ')));
+        return rec.first(kind.failure).value(request == "translation" ? 2 : 0).toString();
+    }
+
     // One request of each kind, named as in the tables below.
     static void send(UserModule* module, const QString& request, const QString& email = QString())
     {
@@ -474,8 +520,7 @@ private slots:
             { "no code", withCode(""), json, false },
             { "code 0.0", withCode("0.0"), json, true }, // JSON has one kind of number
         };
-        for (const QString request : { "login", "mailed code", "sign-up", "user information", "token refresh", "points",
-                                       "points history", "translation" })
+        for (const QString& request : requestNames())
             for (const auto& [name, body, type, success] : bodies)
                 QTest::addRow("%s, %s", qPrintable(request), name) << request << body << type << success;
     }
@@ -488,23 +533,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         QFETCH(bool, success);
-        struct Signals
-        {
-            QByteArray success;
-            QByteArray failure;
-            const char* path;
-        };
-        const QMap<QString, Signals> kinds {
-            { "login", { "loginSuccess", "loginFailure", LocalApiServer::LoginPath } },
-            { "mailed code", { "getRegisterCodeSuccess", "getRegisterCodeFailure", LocalApiServer::RegisterCodePath } },
-            { "sign-up", { "emailRegisterCodeSuccess", "emailRegisterFailure", LocalApiServer::RegisterPath } },
-            { "user information", { "getUserInfoSuccess", "getUserInfoFailure", LocalApiServer::UserInfoPath } },
-            { "token refresh", { "tokenRefreshSuccess", "tokenRefreshFailure", LocalApiServer::TokenRefreshPath } },
-            { "points", { "getPointSuccess", "getPointFailure", LocalApiServer::PointPath } },
-            { "points history", { "getPointLogSuccess", "getPointLogFailure", LocalApiServer::PointLogPath } },
-            { "translation", { "translationCompleted", "translationCompleted", LocalApiServer::TranslationPath } },
-        };
-        const Signals kind = kinds.value(request);
+        const RequestKind kind = requestKind(request);
         UserModule* module = UserModule::instance();
         module->signOut();
         const QString email = QStringLiteral("envelope@quillcast.example");
@@ -549,6 +578,77 @@ private slots:
             QCOMPARE(module->readAuthToken(), held);
         }
         QCOMPARE(module->m_pointBalance, request == "points" && success ? 5 : 7);
+    }
+
+    void refusalWithoutAReasonSaysWhat_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        const QList<std::tuple<const char*, QByteArray, QString>> bodies {
+            { "no msg", R"({"code":1})", "服务器拒绝了请求(代码 1)" },
+            { "empty msg", R"({"code":1001,"msg":""})", "服务器拒绝了请求(代码 1001)" },
+            { "white space", R"({"code":7,"msg":" \t\n "})", "服务器拒绝了请求(代码 7)" },
+            { "msg a number", R"({"code":7,"msg":5})", "服务器拒绝了请求(代码 7)" },
+            { "msg null", R"({"code":-2,"msg":null})", "服务器拒绝了请求(代码 -2)" },
+            { "a message", R"({"code":7,"msg":" 稍后再试"})", " 稍后再试" },
+        };
+        for (const QString& request : requestNames())
+            for (const auto& [name, body, text] : bodies)
+                QTest::addRow("%s, %s", qPrintable(request), name) << request << body << text;
+    }
+
+    // A refusal that gives no reason of its own still tells the user something.
+    void refusalWithoutAReasonSaysWhat()
+    {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QCOMPARE(failureTextOf(request, body), text);
+    }
+
+    void serverTextsAreCutForDisplay_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const QString cut = QString(UserModule::MaxDisplayChars, u'x') + QChar(0x2026);
+        const QString million(1000 * 1000, u'x');
+        const QString emoji = QStringLiteral("\U0001F600");
+        for (const QString& request : requestNames())
+            QTest::addRow("%s, a million characters", qPrintable(request)) << request << million << cut;
+        QTest::newRow("login, as long as allowed") << "login" << million.left(UserModule::MaxDisplayChars)
+                                                   << million.left(UserModule::MaxDisplayChars);
+        // The cut falls inside a character of two UTF-16 units: the whole character goes.
+        QTest::newRow("login, no half character")
+            << "login" << QString(UserModule::MaxDisplayChars - 1, u'x') + emoji + emoji
+            << QString(UserModule::MaxDisplayChars - 1, u'x') + QChar(0x2026);
+    }
+
+    // A label or a box lays a text of a million characters out for minutes, with the window frozen.
+    void serverTextsAreCutForDisplay()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        const QByteArray body = QJsonDocument(QJsonObject { { "code", 9 }, { "msg", message } }).toJson();
+        QCOMPARE(failureTextOf(request, body), shown);
+    }
+
+    void userInformationIsCutForDisplay()
+    {
+        UserModule* module = UserModule::instance();
+        const QString email = QStringLiteral("long-name@quillcast.example");
+        module->saveAuthToken(m_server.hasUser(email) ? m_server.issueToken(email) : m_server.createUser(email, "pw"));
+        const QString million(1000 * 1000, u'n');
+        const QJsonObject data { { "username", million }, { "email", million }, { "wallet", QJsonObject { { "balance", million } } } };
+        m_server.answerWith(LocalApiServer::UserInfoPath, 200,
+                            QJsonDocument(QJsonObject { { "code", 0 }, { "data", data } }).toJson(), "application/json", 1);
+        SignalRecorder rec(module);
+        module->getWebUserInfo();
+        QVERIFY(rec.waitFor("getUserInfoSuccess"));
+        const QString cut = QString(UserModule::MaxDisplayChars, u'n') + QChar(0x2026);
+        QCOMPARE(rec.first("getUserInfoSuccess"), (QVariantList { cut, cut, cut }));
     }
 
     void unusableTokenInAReplyIsRefused_data()

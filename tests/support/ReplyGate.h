@@ -71,6 +71,14 @@ public:
         m_state->opened.notify_all();
     }
 
+    // How many of the requests it holds have reached the gate so far. A test that sends a
+    // second request only once the first has arrived knows which is which.
+    int arrived() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->arrived;
+    }
+
 private:
     struct State
     {
