@@ -34,6 +34,9 @@ void UserInfoWindow::load_UserModule(UserModule* module)
     m_userModule = module;
     connect(m_userModule, &UserModule::getUserInfoSuccess, this, &UserInfoWindow::onUserInfo);
     connect(m_userModule, &UserModule::signOutSuccess, this, &UserInfoWindow::clearUserInfo);
+    // A log-in may end another session without a sign-out: its name and e-mail go at once,
+    // before the new account's arrive.
+    connect(m_userModule, &UserModule::loginSuccess, this, &UserInfoWindow::clearUserInfo);
 }
 
 void UserInfoWindow::getUserInfo()

@@ -525,8 +525,8 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
 
     const QUrl url = reply->request().url();
     if (reply->error() != QNetworkReply::NoError) {
-        // The points page says why it has no balance; the shared signal raises the account
-        // page's box, whose modal loop would hold the page's text back until it is closed.
+        // The points page says why it has no balance. First: the box that the shared signal
+        // raises runs a modal loop, which would hold the page's text back until it closes.
         if (url == QUrl(POINT_U_API_URL))
             emit getPointFailure(transferErrorText(reply));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -704,6 +704,7 @@ void TstAccountPage::logInAsAnotherAccountReplacesThePoints()
     }
     QTRY_COMPARE(balance->text(), QString("880"));
     QTRY_COMPARE(rows->count(), 2);
+    QVERIFY(child<QLabel>("name_label")->text() != QStringLiteral("name%1").arg(m_userCount - 1));
     for (int row = 0; row < 2; ++row)
         QVERIFY(rows->itemWidget(rows->item(row))->findChild<QLabel*>("name_label")->text().startsWith("other account"));
     QVERIFY(failure->isHidden());
