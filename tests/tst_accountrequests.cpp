@@ -39,6 +39,8 @@ private:
         return token;
     }
 
+    // A moment in which a further signal or request would show: only after what was
+    // expected has been awaited, to show that nothing more comes.
     void waitQuiet() { QTest::qWait(100); }
 
 private slots:
@@ -369,12 +371,12 @@ private slots:
             QTRY_COMPARE(historyRequests(), 2);
             if (earlierAnsweredFirst) {
                 gate.openOne(0);
-                waitQuiet();
+                QTRY_COMPARE(quillcast_test::historyRepliesAwaited(m), 1);
                 QCOMPARE(rec.emissions.size(), 0);
             }
             gate.open();
             QVERIFY(rec.waitFor("getPointLogSuccess"));
-            waitQuiet();
+            QTRY_COMPARE(quillcast_test::historyRepliesAwaited(m), 0);
         }
         QCOMPARE(rec.names(), QByteArrayList { "getPointLogSuccess" });
         const QJsonArray rows = rec.first("getPointLogSuccess").value(0).toJsonObject().value("results").toArray();

@@ -14,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -101,8 +102,10 @@ private:
     int balanceRequests() const { return int(m_server.requestsTo(LocalApiServer::PointPath).size()); }
     // Returns once the check that a page arms when it has appended a history page has run.
     static void waitPastFillCheck();
-    // Waits until the page has settled: nothing requested for a while.
-    void waitQuiet(int quietMs = 300);
+    int historyRepliesAwaited() const { return quillcast_test::historyRepliesAwaited(m_module); }
+    // Shows that nothing more happens: true once nothing has been requested for `quietMs`;
+    // false, saying what kept coming, when requests still come after `limitMs`.
+    [[nodiscard]] bool waitQuiet(int quietMs = 300, int limitMs = 20000);
 
     LocalApiServer m_server;
     UserModule* m_module = nullptr;
@@ -145,7 +148,8 @@ void TstPointPages::cleanup()
     m_page.reset();
     // Let replies still on their way arrive before the next test's page exists.
     m_server.behave();
-    QTest::qWait(100);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
+    QVERIFY(quillcast_test::sendLaterRequest(m_module, m_server));
     m_server.clearRequests();
     g_debugLines.clear();
 }
@@ -174,7 +178,7 @@ void TstPointPages::showFilledPage()
     logInNewUser(60);
     showPage();
     QTRY_VERIFY(scrollBar()->isVisible());
-    waitQuiet();
+    QVERIFY(waitQuiet());
 }
 
 QString TstPointPages::rowText(int row, const char* label) const
@@ -196,13 +200,22 @@ QString TstPointPages::failureText() const
     return label && label->isVisible() ? label->text() : QString();
 }
 
-void TstPointPages::waitQuiet(int quietMs)
+bool TstPointPages::waitQuiet(int quietMs, int limitMs)
 {
+    QElapsedTimer waited;
+    waited.start();
     int seen = -1;
     while (seen != m_server.requestCount()) {
+        if (waited.elapsed() > limitMs) {
+            const auto requests = m_server.requests();
+            qWarning("the page did not settle: after %lld ms requests still came, %d in all, the last to %s",
+                     waited.elapsed(), int(requests.size()), qPrintable(requests.isEmpty() ? QString() : requests.last().target()));
+            return false;
+        }
         seen = m_server.requestCount();
         QTest::qWait(quietMs);
     }
+    return true;
 }
 
 void TstPointPages::firstPageOnlyAfterBalance()
@@ -253,7 +266,9 @@ void TstPointPages::historyEndsWithoutNext()
     logInNewUser(entries);
     showPage();
     QTRY_COMPARE(historyRequests(), pages);
-    waitQuiet();
+    QTRY_COMPARE(rowCount(), entries);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
+    QVERIFY(waitQuiet());
     QCOMPARE(historyRequests(), pages);
     QCOMPARE(rowCount(), entries);
     QVERIFY(!scrollBar()->isVisible());
@@ -281,7 +296,7 @@ void TstPointPages::scrollToBottomLoadsNextPage()
     nextPage.open();
     QTRY_COMPARE(rowCount(), rowsBefore + 3);
     QCOMPARE(m_server.requestsTo(LocalApiServer::PointLogPath).last().query, QStringLiteral("page=%1").arg(pagesBefore + 1));
-    waitQuiet();
+    QVERIFY(waitQuiet());
     QCOMPARE(historyRequests(), pagesBefore + 1);
 }
 
@@ -305,14 +320,15 @@ void TstPointPages::failedPageStuckUntilRefresh()
     m_server.misbehave(how, LocalApiServer::PointLogPath);
     scrollBar()->setValue(scrollBar()->maximum());
     QTRY_COMPARE(historyRequests(), pagesBefore + 1);
-    waitQuiet();
+    QTRY_VERIFY(!failureText().isEmpty());
+    QVERIFY(waitQuiet());
     QCOMPARE(rowCount(), rowsBefore);
 
     // Stuck: scrolling asks for nothing more, even once the server behaves again.
     m_server.behave();
     scrollBar()->setValue(0);
     scrollBar()->setValue(scrollBar()->maximum());
-    waitQuiet();
+    QVERIFY(waitQuiet());
     QCOMPARE(historyRequests(), pagesBefore + 1);
 
     // "刷新积分" starts again from the first page, once the balance has arrived.
@@ -443,8 +459,7 @@ void TstPointPages::entryIsShown()
                         R"({"code":0,"msg":"ok","data":{"results":[42,)" + entry + R"(,"text",null],"next":null}})");
     showPage();
     QTRY_COMPARE(historyRequests(), 1);
-    waitQuiet();
-    QCOMPARE(rowCount(), 1);
+    QTRY_COMPARE(rowCount(), 1);
     QCOMPARE(rowText(0, "name_label"), name);
     QCOMPARE(rowText(0, "date_label"), date);
     QCOMPARE(rowText(0, "point_num_label"), points);
@@ -454,13 +469,16 @@ void TstPointPages::entryIsShown()
 void TstPointPages::showingTwiceAsksBalanceTwiceHistoryOnce()
 {
     logInNewUser(2);
+    QSignalSpy balances(m_module, &UserModule::getPointSuccess);
     m_server.setDelay(200, LocalApiServer::PointPath);
     showPage();
     m_page->hide();
     m_page->show();
     QTRY_COMPARE(balanceRequests(), 2);
-    waitQuiet();
-    // The second balance found the first page loading and asked for nothing.
+    QTRY_COMPARE(rowCount(), 2);
+    QVERIFY(waitQuiet());
+    // The second balance superseded the first, which thus asked for no history.
+    QCOMPARE(balances.size(), 1);
     QCOMPARE(historyRequests(), 1);
     QCOMPARE(rowCount(), 2);
 }
@@ -572,9 +590,16 @@ void TstPointPages::pageOfAnEarlierShowingIsNotListed()
     // One answer first, the other once it has been handled (the later first page, answered
     // first, has then asked for the second page of a longer history too).
     history.openOne(earlierFirst ? 0 : 1);
-    waitQuiet();
+    if (earlierFirst) {
+        QTRY_COMPARE(historyRepliesAwaited(), 1);
+    } else {
+        QTRY_COMPARE(rowCount(), 3);
+        QTRY_COMPARE(historyRequests(), entries > 3 ? 3 : 2);
+    }
     history.open();
-    waitQuiet();
+    QTRY_COMPARE(rowCount(), entries);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
+    QVERIFY(waitQuiet());
 
     expectWholeHistory(entries);
     QCOMPARE(failureText(), QString());
@@ -610,10 +635,13 @@ void TstPointPages::laterPageOfAnEarlierShowingIsNotListed()
         gate.openOne(3);
         QTRY_COMPARE(historyRequests(), 3);
     }
+    // The earlier showing's second page is handled before the new first page arrives.
     gate.openOne(2);
-    waitQuiet();
+    QTRY_COMPARE(historyRepliesAwaited(), firstPageAskedFor ? 1 : 0);
     gate.open();
-    waitQuiet();
+    QTRY_COMPARE(rowCount(), 5);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
+    QVERIFY(waitQuiet());
 
     expectWholeHistory(5);
 }
@@ -633,7 +661,7 @@ void TstPointPages::signOutForgetsBalanceAndRows()
     m_server.clearRequests();
     showPage();
     QCOMPARE(rowCount(), 0);
-    waitQuiet();
+    QVERIFY(waitQuiet());
     QCOMPARE(m_server.requestCount(), 0);
     QCOMPARE(balanceText(), QString("未加载..."));
 }
@@ -645,7 +673,7 @@ void TstPointPages::pageOnItsWayAtSignOutIsNotShown()
     showPage();
     QTRY_COMPARE(historyRequests(), 1);
     m_module->signOut();
-    QTest::qWait(500);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
     QCOMPARE(rowCount(), 0);
     QCOMPARE(balanceText(), QString("未加载..."));
 }
@@ -707,7 +735,8 @@ void TstPointPages::hiddenPageStopsFilling()
     m_server.clearRequests();
     showPoints(true);
     QTRY_VERIFY(scrollBar()->isVisible());
-    waitQuiet();
+    QVERIFY(waitQuiet());
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
     QCOMPARE(rowCount(), historyRequests());
     QVERIFY2(historyRequests() < 30, qPrintable(QString::number(historyRequests())));
 }
@@ -731,14 +760,17 @@ void TstPointPages::historyDoesNotGoRoundInCircles()
     m_server.misbehave(how, LocalApiServer::PointLogPath);
     showPage();
     QTRY_COMPARE(historyRequests(), 1);
-    QTest::qWait(500);
+    QTRY_COMPARE(rowCount(), rows);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
+    QVERIFY(waitQuiet());
     QCOMPARE(historyRequests(), 1);
     QCOMPARE(rowCount(), rows);
 
     // "刷新积分" starts the list afresh: its first page is asked for again, once.
     m_page->findChild<QPushButton*>("flushed_pushButton")->click();
     QTRY_COMPARE(historyRequests(), 2);
-    QTest::qWait(300);
+    QTRY_COMPARE(historyRepliesAwaited(), 0);
+    QVERIFY(waitQuiet());
     QCOMPARE(historyRequests(), 2);
 }
 

@@ -87,16 +87,17 @@ public:
     }
 };
 
-// Counts ticks for `ms` and checks they come no faster than `delay` allows
-// (coarse timers may fire up to 5 % early).
+// Counts ticks for at least `ms`, and until the first, and checks they come no faster than
+// `delay` allows (coarse timers may fire up to 5 % early).
 void expectTicksNoFasterThan(QProgressIndicator& spinner, int delay, int ms)
 {
     TimerSpy spy(&spinner);
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(ms);
+    const bool ticked = QTest::qWaitFor([&spy] { return !spy.ids.isEmpty(); }, 10000);
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(!spy.ids.isEmpty(), "the animation did not tick");
+    QVERIFY2(ticked, "the animation did not tick");
     QVERIFY2(spy.ids.size() <= elapsed / (delay * 0.9) + 1,
              qPrintable(QString("%1 ticks in %2 ms at a delay of %3 ms").arg(spy.ids.size()).arg(elapsed).arg(delay)));
 }
@@ -282,8 +283,9 @@ void TstProgressIndicator::secondStartResetsAngleWithoutSecondTimer()
     QCOMPARE(opaqueBarDirection(render(spinner)), 0);
 
     TimerSpy spy(&spinner);
+    QTRY_VERIFY(!spy.ids.isEmpty());
+    // Time for a second timer to show.
     QTest::qWait(300);
-    QVERIFY(!spy.ids.isEmpty());
     QCOMPARE(QSet<int>(spy.ids.cbegin(), spy.ids.cend()).size(), 1);
 
     spinner.stopAnimation();

@@ -33,7 +33,7 @@ ModalDriver::SeenBox pressRestore(QWidget& window)
 {
     ModalDriver driver;
     QMessageBox::StandardButtons buttons;
-    driver.answer([&buttons](QWidget* w) {
+    driver.answer(ModalDriver::Kind::Box, [&buttons](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, "expected a message box");
         buttons = box->standardButtons();

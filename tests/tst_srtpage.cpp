@@ -251,7 +251,7 @@ void TstSrtPage::refusals()
     if (situation == "http-500") {
         m_driver->accept();
     } else {
-        m_driver->answer([&](QWidget* w) {
+        m_driver->answer(ModalDriver::Kind::Box, [&](QWidget* w) {
             // A refusal without a token arrives before toTranslation returns.
             answeredInsideCall = m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty();
             QTest::keyClick(w, Qt::Key_Escape);

@@ -456,7 +456,7 @@ private slots:
         ModalDriver driver;
         QByteArray dialogClass;
         driver.accept(); // the warning
-        driver.answer([&](QWidget* w) {
+        driver.answer(ModalDriver::Kind::Dialog, [&](QWidget* w) {
             dialogClass = w->metaObject()->className();
             QVERIFY(!w->parentWidget());
             static_cast<QDialog*>(w)->reject();
@@ -480,7 +480,7 @@ private slots:
     {
         ModalDriver driver;
         driver.accept(); // the warning
-        driver.answer([](QWidget* w) {
+        driver.answer(ModalDriver::Kind::Dialog, [](QWidget* w) {
             w->findChild<QLineEdit*>(QStringLiteral("emailLineEdit"))->setText(Email);
             w->findChild<QLineEdit*>(QStringLiteral("passwordLineEdit"))->setText(QStringLiteral("pw"));
             QMetaObject::invokeMethod(w->findChild<QPushButton*>(QStringLiteral("loginButton")), "click",
@@ -524,7 +524,7 @@ private slots:
     {
         ModalDriver driver;
         QByteArray dialogClass;
-        driver.answer([&](QWidget* w) {
+        driver.answer(ModalDriver::Kind::Dialog, [&](QWidget* w) {
             dialogClass = w->metaObject()->className();
             static_cast<QDialog*>(w)->reject();
         });

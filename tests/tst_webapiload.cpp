@@ -278,18 +278,28 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     }
 
     m_server.behave();
-    QVERIFY(settle(2000));
-    topUp.stop();
+    QVERIFY2(settle(2000), "requests or boxes still came after two minutes");
 
     const UserModule::TranslationId nextId = m_module->nextTranslationId();
+    // A quiet server says nothing of replies still on their way: each translation's answer
+    // and each spinner's end are awaited.
+    const auto spinning = [&window] {
+        QStringList pages;
+        for (QProgressIndicator* spinner : window.findChildren<QProgressIndicator*>()) {
+            if (!spinner->isHidden())
+                pages << spinner->parentWidget()->objectName();
+        }
+        return pages;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(int(answers.size()), int(nextId - firstId), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(spinning(), QStringList(), 30000);
+    topUp.stop();
     qInfo("%d requests reached the server, %d translation requests, %d boxes and dialogs answered",
           m_server.requestCount(), int(nextId - firstId), int(driver.seen.size()));
     QVERIFY(nextId > firstId);
     for (UserModule::TranslationId id = firstId; id < nextId; ++id)
         QVERIFY2(answers.value(id) == 1, qPrintable(QStringLiteral("translation %1 answered %2 times").arg(id).arg(answers.value(id))));
     QCOMPARE(answers.size(), int(nextId - firstId));
-    for (QProgressIndicator* spinner : window.findChildren<QProgressIndicator*>())
-        QVERIFY2(spinner->isHidden(), qPrintable(spinner->parentWidget()->objectName() + " still spins"));
     for (int kind = 0; kind < KindCount; ++kind)
         QVERIFY2(sent[kind] > 40, "every kind of request was sent");
     QVERIFY(m_server.requestCount() > 600); // most went out: page clicks while waiting do not

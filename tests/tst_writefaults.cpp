@@ -1,7 +1,9 @@
 // Faults on the paths that replace a user's file: a draft write and an SRT export on a
 // full or nearly full file system, a read-only mount or over an immutable file keep the
 // previous file byte for byte and report the failure with the system's reason; a draft
-// write killed at any moment leaves the old or the new file, never a mix.
+// write killed at any moment leaves the old or the new file, never a mix. A step that fails
+// without a system error gives no reason left over from an earlier call.
+#include "AtomicFileWriter.h"
 #include "CaptionEditVC.h"
 #include "DraftTestFiles.h"
 #include "DraftsInfo.h"
@@ -321,6 +323,8 @@ private slots:
     void srtExportFailsWhole_data();
     void srtExportFailsWhole();
     void killedDraftWriteLeavesOldOrNew();
+    void staleSystemErrorIsNoReason_data();
+    void staleSystemErrorIsNoReason();
 
 private:
     void addFaultRows();
@@ -520,6 +524,50 @@ void TestWriteFaults::killedDraftWriteLeavesOldOrNew()
     }
     // Writing is most of what the child does: some kills must have come in the middle of one.
     QVERIFY2(killedMidWrite > 0, "no child was killed while writing");
+}
+
+void TestWriteFaults::staleSystemErrorIsNoReason_data()
+{
+    QTest::addColumn<bool>("targetIsFolder"); // refused by Qt itself, no system call failing
+    QTest::addColumn<bool>("producerWrites"); // some bytes before the producer gives up
+    QTest::newRow("producer gives up at once") << false << false;
+    QTest::newRow("producer gives up after writing") << false << true;
+    QTest::newRow("target is a folder") << true << false;
+}
+
+void TestWriteFaults::staleSystemErrorIsNoReason()
+{
+    QFETCH(bool, targetIsFolder);
+    QFETCH(bool, producerWrites);
+    const QString folder = m_dir->filePath(QStringLiteral("stale-reason"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("target"));
+    const QByteArray before("kept as it was\n");
+    if (targetIsFolder) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+    }
+
+    // Left over from an earlier call that has nothing to do with this write.
+    errno = ENOSPC;
+    const AtomicFileWriter::Result result = AtomicFileWriter::write(path, [producerWrites](QIODevice& file) {
+        if (producerWrites)
+            file.write("part of it");
+        return false;
+    });
+    QVERIFY(!result);
+    QVERIFY(!result.errorString.isEmpty());
+    // No system reason at all: neither the one from before the write nor one that a step
+    // before the failing one left behind where it succeeded.
+    int leftOver = 0;
+    for (int number = 1; number < 256 && !leftOver; ++number)
+        leftOver = result.errorString == systemReason(number) ? number : 0;
+    QVERIFY2(!leftOver, qPrintable(QStringLiteral("errno %1: ").arg(leftOver) + result.errorString));
+    if (!targetIsFolder)
+        QCOMPARE(readAll(path), before);
 }
 
 QUILLCAST_TEST_MAIN(TestWriteFaults)

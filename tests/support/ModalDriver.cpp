@@ -19,14 +19,55 @@ ModalDriver::ModalDriver(QObject* parent)
     m_timer.start();
 }
 
-void ModalDriver::answer(Answer action)
+namespace {
+
+bool isOfKind(QWidget* modal, ModalDriver::Kind kind)
 {
-    m_answers.append(std::move(action));
+    switch (kind) {
+    case ModalDriver::Kind::Box:
+        return qobject_cast<QMessageBox*>(modal);
+    case ModalDriver::Kind::FileDialog:
+        return qobject_cast<QFileDialog*>(modal);
+    case ModalDriver::Kind::Dialog:
+        return qobject_cast<QDialog*>(modal) && !qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal);
+    case ModalDriver::Kind::Any:
+        break;
+    }
+    return true;
+}
+
+QString nameOf(ModalDriver::Kind kind)
+{
+    switch (kind) {
+    case ModalDriver::Kind::Box:
+        return QStringLiteral("a message box");
+    case ModalDriver::Kind::FileDialog:
+        return QStringLiteral("a file dialog");
+    case ModalDriver::Kind::Dialog:
+        return QStringLiteral("a dialog (neither a message box nor a file dialog)");
+    case ModalDriver::Kind::Any:
+        break;
+    }
+    return QStringLiteral("any modal widget");
+}
+
+QString describe(QWidget* modal)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        return QStringLiteral("box \"%1\": \"%2\"").arg(box->windowTitle(), box->text());
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
+}
+
+} // namespace
+
+void ModalDriver::answer(Kind kind, Answer action)
+{
+    m_answers.append({ kind, std::move(action) });
 }
 
 void ModalDriver::clickButton(const QString& buttonText)
 {
-    answer([buttonText](QWidget* w) {
+    answer(Kind::Box, [buttonText](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY2(box, "expected a message box");
         for (QAbstractButton* b : box->buttons()) {
@@ -41,31 +82,28 @@ void ModalDriver::clickButton(const QString& buttonText)
 
 void ModalDriver::accept()
 {
-    answer([](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            for (QAbstractButton* b : box->buttons()) {
-                const auto role = box->buttonRole(b);
-                if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
-                    b->click();
-                    return;
-                }
+    answer(Kind::Box, [](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        for (QAbstractButton* b : box->buttons()) {
+            const auto role = box->buttonRole(b);
+            if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                b->click();
+                return;
             }
         }
-        if (auto* dialog = qobject_cast<QDialog*>(w))
-            dialog->accept();
+        box->accept();
     });
 }
 
 void ModalDriver::reject()
 {
-    answer([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    answer(Kind::Box, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
 }
 
 void ModalDriver::chooseFile(const QString& path, std::function<void()> onAccepted)
 {
-    answer([path, onAccepted](QWidget* w) {
+    answer(Kind::FileDialog, [path, onAccepted](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY2(dialog, "expected a file dialog");
         if (onAccepted)
             QObject::connect(dialog, &QDialog::accepted, onAccepted);
         auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
@@ -127,27 +165,35 @@ void ModalDriver::poll()
         seen.append(s);
     }
     if (!expected) {
-        rejectUnexpected(modal);
+        refuse(modal, QStringLiteral("unexpected modal ") + describe(modal));
         return;
     }
-    Answer action = m_answers.takeFirst();
-    action(modal);
+    const Queued next = m_answers.takeFirst();
+    if (!isOfKind(modal, next.kind)) {
+        refuse(modal, QStringLiteral("modal %1 came where the next answer is for %2").arg(describe(modal), nameOf(next.kind)));
+        return;
+    }
+    const bool failedBefore = QTest::currentTestFailed();
+    const QPointer<QWidget> answered = modal;
+    next.action(modal);
+    // An answer that failed the case (a button that is not there) may leave its widget open;
+    // the failure says why already.
+    if (!failedBefore && QTest::currentTestFailed() && answered && answered->isVisible())
+        closeAsNo(answered);
 }
 
-void ModalDriver::rejectUnexpected(QWidget* modal)
+void ModalDriver::closeAsNo(QWidget* modal)
 {
-    QString what;
-    if (auto* box = qobject_cast<QMessageBox*>(modal))
-        what = QStringLiteral("box \"%1\": \"%2\"").arg(box->windowTitle(), box->text());
-    else
-        what = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle());
-    // Closed as the user's "no" would close it, so that the code under test goes on and the
-    // case ends with this failure instead of waiting on the widget.
     if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->reject();
     else
         modal->close();
-    QTest::qFail(qPrintable(QStringLiteral("unexpected modal ") + what), __FILE__, __LINE__);
+}
+
+void ModalDriver::refuse(QWidget* modal, const QString& why)
+{
+    closeAsNo(modal);
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
 }
 
 bool ModalDriver::eventFilter(QObject* watched, QEvent* event)

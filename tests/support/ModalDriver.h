@@ -8,14 +8,17 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 // Answers modal boxes and dialogs that the code under test runs with exec().
 // Answers are queued; each one is used for the next modal widget that appears.
 // Every QMessageBox seen is recorded, so tests can check what the user was told.
-// A modal widget that appears with no answer queued is one the test did not expect: it is
-// rejected at once and fails the running case with what it showed (a box is recorded in
-// `seen` all the same), where the case would otherwise block on it until the test's time
-// limit ends the whole run.
+// A modal widget that appears with no answer queued is one the test did not expect, and one
+// of another kind than the next answer is for (a file dialog where a box was expected, or
+// the reverse) came out of turn: either is rejected at once and fails the running case with
+// what it showed and what was expected (a box is recorded in `seen` all the same), where the
+// case would otherwise block on it until the test's time limit ends the whole run. So is a
+// widget left open by an answer that failed the case.
 class ModalDriver : public QObject
 {
     Q_OBJECT
@@ -32,13 +35,22 @@ public:
 
     explicit ModalDriver(QObject* parent = nullptr);
 
+    // The kind of modal widget an answer is for.
+    enum class Kind {
+        Box,        // a QMessageBox
+        FileDialog, // a QFileDialog
+        Dialog,     // any other QDialog
+        Any,        // whatever comes
+    };
+
     using Answer = std::function<void(QWidget*)>;
-    void answer(Answer action);
+    void answer(Answer action) { answer(Kind::Any, std::move(action)); }
+    void answer(Kind kind, Answer action);
     // Clicks the button whose text equals `buttonText` (a QMessageBox).
     void clickButton(const QString& buttonText);
     // Clicks the first accept-role (or Ok/Yes) button of a QMessageBox.
     void accept();
-    // Closes the modal widget as Escape would.
+    // Closes a QMessageBox as Escape would.
     void reject();
     // Types `path` into a QFileDialog's name field and accepts it. `onAccepted` runs once the
     // dialog has taken the name, before the code under test gets it.
@@ -59,10 +71,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void poll();
-    void rejectUnexpected(QWidget* modal);
+    struct Queued
+    {
+        Kind kind;
+        Answer action;
+    };
 
-    QList<Answer> m_answers;
+    void poll();
+    // Closes `modal` as the user's "no" would, so that the code under test goes on.
+    static void closeAsNo(QWidget* modal);
+    // Closes `modal` and fails the running case with `why`.
+    static void refuse(QWidget* modal, const QString& why);
+
+    QList<Queued> m_answers;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_timer;
 };

@@ -3,6 +3,7 @@
 #include "AppConstants.h"
 #include "UserModule.h"
 
+#include <QNetworkAccessManager>
 #include <QSettings>
 
 namespace quillcast_test {
@@ -33,6 +34,14 @@ public:
     ScopedTransferLimits(const ScopedTransferLimits&) = delete;
     ScopedTransferLimits& operator=(const ScopedTransferLimits&) = delete;
 };
+
+// Points-history replies the client still waits for: each history page has a network manager
+// of its own, released once its reply has been handled (a superseded one too, which no signal
+// tells of).
+inline int historyRepliesAwaited(const UserModule* module)
+{
+    return int(module->findChildren<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly).size());
+}
 
 inline QSettings programSettings()
 {
