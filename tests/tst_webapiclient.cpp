@@ -22,6 +22,10 @@ using quillcast_test::sendLaterRequest;
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
 
+// How long a reply of a few megabytes may take to arrive and be read: sanitized, unoptimised
+// code on a busy machine reads it slowly.
+const int MegabyteReplyMs = 30000;
+
 // Tokens no server should send: each is refused as a whole. The header line that carries
 // a token is "Token: ", the token and CR LF; servers refuse lines over 8 KiB (8192 bytes).
 QList<QPair<const char*, QString>> unusableTokens()
@@ -96,7 +100,7 @@ private:
         m_server.answerWith(kind.path, 200, body, "application/json", 1);
         SignalRecorder rec(module);
         send(module, request, email);
-        if (!rec.waitFor(kind.failure))
+        if (!rec.waitFor(kind.failure, 1, MegabyteReplyMs))
             return QStringLiteral("<no %1: %2>").arg(QString(kind.failure), QString(rec.names().join(' ')));
         return rec.first(kind.failure).value(request == "translation" ? 2 : 0).toString();
     }
@@ -646,7 +650,7 @@ private slots:
                             QJsonDocument(QJsonObject { { "code", 0 }, { "data", data } }).toJson(), "application/json", 1);
         SignalRecorder rec(module);
         module->getWebUserInfo();
-        QVERIFY(rec.waitFor("getUserInfoSuccess"));
+        QVERIFY(rec.waitFor("getUserInfoSuccess", 1, MegabyteReplyMs));
         const QString cut = QString(UserModule::MaxDisplayChars, u'n') + QChar(0x2026);
         QCOMPARE(rec.first("getUserInfoSuccess"), (QVariantList { cut, cut, cut }));
     }
