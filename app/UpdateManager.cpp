@@ -38,11 +38,19 @@ constexpr time_t ConnectionTimeoutSeconds = 5;
 
 using Json = nlohmann::json;
 
-// Finds where a reply stops being JSON, without the parser's exceptions.
-class ParseErrorPosition : public nlohmann::json_sax<Json>
+// How deep a reply may nest. The site's reply has three levels (the array of page records,
+// a record, its "acf"), a whole page record with its links about five: 64 leaves the site
+// room, and a reply nested deeper is refused before a value is built of it.
+constexpr std::size_t MaxReplyDepth = 64;
+
+// A first pass over a reply, without the parser's exceptions: where it stops being JSON,
+// and whether it nests deeper than MaxReplyDepth (the pass stops there, so its own work
+// stays bounded too).
+class ReplyScan : public nlohmann::json_sax<Json>
 {
 public:
-    std::size_t position = 0;
+    std::size_t errorPosition = 0;
+    bool tooDeep = false;
 
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -51,16 +59,30 @@ public:
     bool number_float(number_float_t, const string_t&) override { return true; }
     bool string(string_t&) override { return true; }
     bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
     bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
     bool parse_error(std::size_t at, const std::string&, const Json::exception&) override
     {
-        position = at;
+        errorPosition = at;
         return false;
     }
+
+private:
+    bool enter()
+    {
+        tooDeep = ++m_depth > MaxReplyDepth;
+        return !tooDeep;
+    }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+
+    std::size_t m_depth = 0;
 };
 
 // Cuts off the request under way on `client` once `limit` has passed. The library's limits
@@ -171,24 +193,30 @@ bool UpdateManager::check_update()
         return false;
 
     const std::string& body = result->body;
-    const Json reply = Json::parse(body, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    if (reply.is_discarded()) {
-        ParseErrorPosition error;
-        Json::sax_parse(body, &error, Json::input_format_t::json, /*strict=*/true,
-                        /*ignore_comments=*/false);
-        std::cerr << "解析发生错误parse error at byte " << error.position << std::endl;
+    ReplyScan scan;
+    const bool parses = Json::sax_parse(body, &scan, Json::input_format_t::json, /*strict=*/true,
+                                        /*ignore_comments=*/false);
+    if (scan.tooDeep)
+        return unreadable("the reply is nested more than " + std::to_string(MaxReplyDepth) + " levels deep");
+    if (!parses) {
+        std::cerr << "解析发生错误parse error at byte " << scan.errorPosition << std::endl;
         return false;
     }
-
+    // The scan passed this text with the same parser, so it parses (a discarded value
+    // would fail the shape check below all the same).
+    const Json reply = Json::parse(body, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
     if (!reply.is_array() && !reply.is_null())
         return unreadable("the reply is not an array");
-    const Json element = reply.empty() ? Json() : reply.front();
+
+    // Read in place: copying a value recurses once per level of nesting.
+    static const Json none;
+    const Json& element = reply.empty() ? none : reply.front();
     if (element.is_null())
         return false;
     if (!element.is_object())
         return unreadable("element 0 is not an object");
     const auto acfField = element.find("acf");
-    const Json acf = acfField == element.end() ? Json() : *acfField;
+    const Json& acf = acfField == element.end() ? none : *acfField;
     if (!acf.is_object() && !acf.is_null())
         return unreadable("\"acf\" is not an object");
 

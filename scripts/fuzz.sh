@@ -5,11 +5,11 @@
 # that caused it is kept in <build>/artifacts/<target>/ for the report.
 #
 #   scripts/fuzz.sh [seconds per target, default 60]
-#       For developers: each target runs for the given time, from the test fixtures and
-#       the corpus grown by earlier runs (kept in <build>/corpus/).
+#       For developers: each target runs for the given time, from its seeds (test fixtures
+#       and fuzz/seeds/) and the corpus grown by earlier runs (kept in <build>/corpus/).
 #   scripts/fuzz.sh --gate [target...]
 #       The gate that scripts/test.sh runs: a fixed seed and a fixed number of runs per
-#       target (about a minute each on an idle machine), from the fixtures alone, with time
+#       target (one to two minutes each on an idle machine), from the seeds alone, with time
 #       and memory limits far above what any input needs. The inputs tried thus do not
 #       depend on the machine's speed, load fails nothing, and the same command replays a
 #       failed run (naming targets runs those only).
@@ -35,13 +35,18 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
 cmake --build "$build" -j "${QUILLCAST_JOBS:-$(nproc)}"
 
 fixtures=tests/fixtures
-# target | dictionary | seed files | gate runs
+# target | dictionary | seed files (patterns, space-separated) | gate runs
+# fuzz/seeds/<name>/ holds seeds made for a target, among them JSON nested deeply: as deep
+# as its reader takes (Qt's parser takes 1024 levels, the update check 64) and deeper. The
+# draft content's readable one nests 128 levels only: the indented text a draft is written
+# as grows with the square of its depth, and at 1024 levels a run takes over a second (the
+# draft writer's tests cover that depth).
 targets=(
     "fuzz_srt|srt.dict|$fixtures/srtpage/*.srt|450000"
-    "fuzz_draftcontent|json.dict|$fixtures/drafts/*.json|35000"
+    "fuzz_draftcontent|json.dict|$fixtures/drafts/*.json fuzz/seeds/draftcontent/*|35000"
     "fuzz_drafttext|json.dict|fuzz/seeds/drafttext/*|280000"
-    "fuzz_draftindex|json.dict|$fixtures/drafts/root_meta_info.json|800000"
-    "fuzz_languagetable|json.dict|Resource/al_language_info.json|600000"
+    "fuzz_draftindex|json.dict|$fixtures/drafts/root_meta_info.json fuzz/seeds/draftindex/*|800000"
+    "fuzz_languagetable|json.dict|Resource/al_language_info.json fuzz/seeds/languagetable/*|600000"
     "fuzz_updatereply|json.dict|fuzz/seeds/updatereply/*|40000"
 )
 

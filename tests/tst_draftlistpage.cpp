@@ -352,6 +352,9 @@ void TstDraftListPage::unreadableIndex_data()
                               << "不能正常加载草稿文件!请联系作者\n无法解析数据:";
     QTest::newRow("array root") << QByteArray("[1, 2]") << "无法解析 JSON 数据"
                                 << "不能正常加载草稿文件!请联系作者\n无法解析数据:";
+    QTest::newRow("nested 100,000 levels")
+        << "{\"all_draft_store\":" + DraftTestFiles::nestedArrays(99999) + "}" << "无法解析 JSON 数据"
+        << "不能正常加载草稿文件!请联系作者\n无法解析数据:";
     QTest::newRow("no draft store") << QByteArray(R"({"draft_ids": 3})") << "" << "";
     QTest::newRow("store not an array") << QByteArray(R"({"all_draft_store": {"a": 1}})") << "" << "";
 }

@@ -58,6 +58,9 @@ private slots:
     void failedReadKeepsWhatWasRead();
     void rereadAfterFailure();
     void readOnlyOnce();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void TestDraftReader::indexEntry_data()
@@ -110,6 +113,9 @@ void TestDraftReader::contentForm_data()
     QTest::newRow("json after a space is rich text") << R"( {"text":"Hi"})" << QStringList {} << "";
     QTest::newRow("json that does not parse") << R"({"text":"Hi")" << QStringList {} << "无效的JSON字符串";
     QTest::newRow("json without text") << R"({"styles":[]})" << QStringList {} << "JSON中没有'text'字段";
+    QTest::newRow("json nested 100,000 levels")
+        << "{\"text\":\"Hi\",\"deep\":" + QString::fromLatin1(nestedArrays(99999)) + "}" << QStringList {}
+        << "无效的JSON字符串";
     QTest::newRow("rich, two pieces") << "a>[Hello]<b>[World]<c" << QStringList { "Hello", "World" } << "";
     QTest::newRow("rich, piece over a line feed") << "<size=8.0>[one\ntwo]</size>" << QStringList { "one\ntwo" } << "";
     QTest::newRow("rich, empty piece") << "a>[]<b" << QStringList { "" } << "";
@@ -297,6 +303,12 @@ void TestDraftReader::failure_data()
     const QString array = fixture("array_root.json");
     QTest::newRow("root not an object") << array << "无法解析 JSON 数据:" + array << "打开错误:无法解析 JSON 数据:" + array;
     QTest::newRow("no source text track") << fixture("no_text_track.json") << "" << "错误:没有文字轨道";
+
+    const QString deep = m_dir.filePath("deep.json");
+    QFile file(deep);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"tracks\":" + nestedArrays(99999) + "}") > 0);
+    file.close();
+    QTest::newRow("nested 100,000 levels") << deep << "无法解析 JSON 数据:" + deep << "打开错误:无法解析 JSON 数据:" + deep;
 }
 
 void TestDraftReader::failure()

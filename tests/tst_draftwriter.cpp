@@ -192,6 +192,7 @@ private slots:
     void carriedUnchanged();
     void segmentsWithoutLine();
     void rewriteAndRestore();
+    void deepestDraftQtReads();
     void draftWithoutSourceTracks();
     void newIds();
 
@@ -438,6 +439,46 @@ void TestDraftWriter::rewriteAndRestore()
     QCOMPARE(backups.entryList(QDir::Files, QDir::Name), QStringList({ "Trip_draft_content.json", "Trip_draft_content_1.json" }));
     QCOMPARE(readBytes(backups.filePath("Trip_draft_content.json")), originalBytes);
     QCOMPARE(readBytes(backups.filePath("Trip_draft_content_1.json")), firstWrite);
+}
+
+// A draft as deep as Qt reads: its segment holds a member that nests to the limit, so the
+// segment the writer adds for the translation nests as deep.
+void TestDraftWriter::deepestDraftQtReads()
+{
+    // The root, "tracks", the track, "segments" and the segment come before the member.
+    const auto draftWithMember = [](const QJsonValue& member) {
+        const QJsonObject segment { { "id", "S" }, { "material_id", "M" }, { "member", member } };
+        const QJsonObject material { { "id", "M" }, { "content", R"({"text":"Hello"})" } };
+        return QJsonObject {
+            { "materials", QJsonObject { { "texts", QJsonArray { material } } } },
+            { "tracks", QJsonArray { QJsonObject { { "type", "text" }, { "id", "T" }, { "segments", QJsonArray { segment } } } } },
+        };
+    };
+    QTemporaryDir dir;
+    const auto entryFor = [&dir](const QJsonObject& root) {
+        DraftsInfo entry;
+        entry.setFromJson(QJsonObject { { "draft_name", "Trip" },
+                                        { "draft_json_file", writeContent(dir.path(), "draft_content.json", root) } });
+        return entry;
+    };
+    // One level more does not read.
+    DraftsInfo tooDeep = entryFor(draftWithMember(nestedJson(QtJsonDepthLimit - 4)));
+    QVERIFY(!tooDeep.readDraft());
+
+    const QJsonValue member = nestedJson(QtJsonDepthLimit - 5);
+    const QJsonObject root = draftWithMember(member);
+    DraftsInfo entry = entryFor(root);
+    QVERIFY2(entry.readDraft(), qPrintable(entry.errorString));
+    entry.subtitles.setTranslate_languages("fr");
+    entry.subtitles.subItems[0].translations.insert("fr", "Bonjour");
+    QVERIFY2(entry.draft.saveDraft(entry.subtitles, OnlyTranslation), qPrintable(entry.draft.errorString));
+
+    const QJsonArray tracks = readJson(entry.draft_json_file).value("tracks").toArray();
+    QCOMPARE(tracks.size(), 2);
+    QCOMPARE(tracks.at(0), root.value("tracks")[0]);
+    QCOMPARE(tracks.at(1)["segments"][0]["member"], member);
+    QVERIFY(entry.draft.saveRawDraft());
+    QCOMPARE(readJson(entry.draft_json_file), root);
 }
 
 void TestDraftWriter::draftWithoutSourceTracks()

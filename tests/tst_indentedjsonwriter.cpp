@@ -65,6 +65,8 @@ void TestIndentedJsonWriter::sameBytesAsQt_data()
     for (int depth = 0; depth < 40; ++depth)
         nested = depth % 2 ? QJsonValue(QJsonObject { { "level", nested } }) : QJsonValue(QJsonArray { nested, depth });
     QTest::newRow("deep nesting") << QJsonObject { { "nested", nested } };
+    QTest::newRow("as deep as Qt reads")
+        << QJsonObject { { "nested", DraftTestFiles::nestedJson(DraftTestFiles::QtJsonDepthLimit - 1) } };
 
     // More than a piece's worth, in one string and in many members.
     QJsonObject large { { "long", QString(300 * 1024, QChar(u'字')) } };

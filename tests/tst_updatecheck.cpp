@@ -46,6 +46,19 @@ std::string macReply(const std::string& version, const std::string& notes = "\"�
         + R"(,"win_version":9.9,"win_new_content":"windows"}}])";
 }
 
+// A JSON array nested `levels` deep: "[[…]]".
+std::string nested(int levels)
+{
+    return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+}
+
+// A reply that offers 1.1 on macOS, nested `levels` deep in all: the reply's own three
+// levels and a member of "acf" that nests the rest.
+std::string deepMacReply(int levels)
+{
+    return R"([{"acf":{"mac_version":1.1,"mac_new_content":"n","deep":)" + nested(levels - 3) + "}}]";
+}
+
 const QStringList ChineseButtons { "去更新", "跳过本版本更新", "下次再说" };
 
 QString dialogText(const QString& latest, const QString& notes)
@@ -82,6 +95,7 @@ private slots:
     void queriesThePageOfTheProduct();
     void showsNoDialogWithoutANewerVersion_data();
     void showsNoDialogWithoutANewerVersion();
+    void readsAReplyNestedToTheLimit();
     void reportsAConnectionError();
     void tricklingSiteIsCutOff_data();
     void tricklingSiteIsCutOff();
@@ -250,6 +264,13 @@ void TestUpdateCheck::showsNoDialogWithoutANewerVersion_data()
     row("comments refused", "[] // none", "", "解析发生错误parse error at byte 4\n");
     row("version too large", macReply("1e400"), "", "解析发生错误parse error at byte 35\n");
 
+    // Nesting far beyond the site's three levels is refused before the reply is read into
+    // a value (once, copying such a value recursed once per level until the stack ran out).
+    const char* const tooDeep = "解析发生错误the reply is nested more than 64 levels deep\n";
+    row("nested 200,000 levels", nested(200000), "", tooDeep);
+    row("nested 200,000 levels in acf", R"([{"acf":)" + nested(200000) + "}]", "", tooDeep);
+    row("one level past the limit", deepMacReply(65), "", tooDeep);
+
     QTest::newRow("skipped version") << 200 << QString::fromStdString(macReply("1.1")) << 1.1
                                      << "没有新版本或者跳过1.1\n" << "";
     QTest::newRow("skipped, written differently") << 200 << QString::fromStdString(macReply("1.10")) << 1.1
@@ -288,6 +309,18 @@ void TestUpdateCheck::showsNoDialogWithoutANewerVersion()
     QCOMPARE(m_streams->out(), out);
     QCOMPARE(m_streams->err(), err);
     QCOMPARE(storedSkipVersion().toDouble(), skipped);
+}
+
+void TestUpdateCheck::readsAReplyNestedToTheLimit()
+{
+    m_server->setReply(200, deepMacReply(64));
+    ModalDriver driver;
+    driver.clickButton("下次再说");
+    QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(MyUpdateManager_obj->new_version, 1.1);
+    QCOMPARE(m_streams->err(), QString());
 }
 
 void TestUpdateCheck::reportsAConnectionError()

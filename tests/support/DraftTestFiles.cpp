@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace DraftTestFiles {
@@ -45,6 +46,19 @@ QByteArray readBytes(const QString& path)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+QJsonValue nestedJson(int levels)
+{
+    QJsonValue value = QJsonArray();
+    for (int level = levels - 1; level > 0; --level)
+        value = level % 2 ? QJsonValue(QJsonObject { { QStringLiteral("level"), value } }) : QJsonValue(QJsonArray { value });
+    return value;
+}
+
+QByteArray nestedArrays(int levels)
+{
+    return QByteArray(levels, '[') + QByteArray(levels, ']');
 }
 
 } // namespace DraftTestFiles

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // Draft files for tests: the fixtures of tests/fixtures/drafts, and content files made
@@ -18,5 +19,13 @@ QString copyFixture(const QString& name, const QString& folder, const QString& a
 QString writeContent(const QString& folder, const QString& name, const QJsonObject& root);
 // The whole content of a file, or a null array when it cannot be read.
 QByteArray readBytes(const QString& path);
+
+// How deep Qt's JSON parser nests (the root's level included); one level more and the
+// document does not parse.
+constexpr int QtJsonDepthLimit = 1024;
+// Arrays and objects in turn, `levels` deep, the innermost one empty.
+QJsonValue nestedJson(int levels);
+// The text of `levels` nested arrays: "[[…]]".
+QByteArray nestedArrays(int levels);
 
 } // namespace DraftTestFiles
