@@ -40,17 +40,14 @@ using Json = nlohmann::json;
 
 // How deep a reply may nest. The site's reply has three levels (the array of page records,
 // a record, its "acf"), a whole page record with its links about five: 64 leaves the site
-// room, and a reply nested deeper is refused before a value is built of it.
-constexpr std::size_t MaxReplyDepth = 64;
+// room. Nothing deeper is kept of a reply, which is then refused.
+constexpr int MaxReplyDepth = 64;
 
-// A first pass over a reply, without the parser's exceptions: where it stops being JSON,
-// and whether it nests deeper than MaxReplyDepth (the pass stops there, so its own work
-// stays bounded too).
-class ReplyScan : public nlohmann::json_sax<Json>
+// Finds where a reply stops being JSON, without the parser's exceptions.
+class ParseErrorPosition : public nlohmann::json_sax<Json>
 {
 public:
-    std::size_t errorPosition = 0;
-    bool tooDeep = false;
+    std::size_t position = 0;
 
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -59,30 +56,16 @@ public:
     bool number_float(number_float_t, const string_t&) override { return true; }
     bool string(string_t&) override { return true; }
     bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
+    bool start_object(std::size_t) override { return true; }
     bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
     bool parse_error(std::size_t at, const std::string&, const Json::exception&) override
     {
-        errorPosition = at;
+        position = at;
         return false;
     }
-
-private:
-    bool enter()
-    {
-        tooDeep = ++m_depth > MaxReplyDepth;
-        return !tooDeep;
-    }
-    bool leave()
-    {
-        --m_depth;
-        return true;
-    }
-
-    std::size_t m_depth = 0;
 };
 
 // Cuts off the request under way on `client` once `limit` has passed. The library's limits
@@ -193,18 +176,25 @@ bool UpdateManager::check_update()
         return false;
 
     const std::string& body = result->body;
-    ReplyScan scan;
-    const bool parses = Json::sax_parse(body, &scan, Json::input_format_t::json, /*strict=*/true,
-                                        /*ignore_comments=*/false);
-    if (scan.tooDeep)
+    // The parser keeps no container that starts deeper than the limit, so the value built
+    // stays as shallow as a real reply.
+    bool tooDeep = false;
+    const auto keepShallow = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= MaxReplyDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    const Json reply = Json::parse(body, keepShallow, /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    if (tooDeep)
         return unreadable("the reply is nested more than " + std::to_string(MaxReplyDepth) + " levels deep");
-    if (!parses) {
-        std::cerr << "解析发生错误parse error at byte " << scan.errorPosition << std::endl;
+    if (reply.is_discarded()) {
+        ParseErrorPosition error;
+        Json::sax_parse(body, &error, Json::input_format_t::json, /*strict=*/true,
+                        /*ignore_comments=*/false);
+        std::cerr << "解析发生错误parse error at byte " << error.position << std::endl;
         return false;
     }
-    // The scan passed this text with the same parser, so it parses (a discarded value
-    // would fail the shape check below all the same).
-    const Json reply = Json::parse(body, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
     if (!reply.is_array() && !reply.is_null())
         return unreadable("the reply is not an array");
 

@@ -654,7 +654,7 @@ void TestLoginDialogs::serverRefusalsShownReadably()
         signUp.getWebEmailCodeClicked();
     else
         signUp.registerClicked();
-    QVERIFY(driver.waitAllAnswered(20000));
+    QVERIFY(driver.waitAllAnswered(LocalApiServer::LargeReplyMs));
     QCOMPARE(driver.seen.size(), 1);
     QVERIFY2(driver.seen[0].text.endsWith(shown), qPrintable(driver.seen[0].text.left(1000)));
     QVERIFY2(driver.seen[0].text.size() < UserModule::MaxDisplayChars + 100, qPrintable(QString::number(driver.seen[0].text.size())));

@@ -542,13 +542,11 @@ void TstPointPages::longServerTextsLeaveTheWindowFree()
                             QJsonDocument(QJsonObject { { "code", 1 }, { "msg", million } }).toJson());
     EventLoopGap gap;
     showPage();
-    // A megabyte made and read by unoptimised, sanitized code on a busy machine takes a while.
-    const int replyLimitMs = 30000;
     if (remarks) {
-        QTRY_COMPARE_WITH_TIMEOUT(rowCount(), 1, replyLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rowCount(), 1, LocalApiServer::LargeReplyMs);
         QCOMPARE(rowText(0, "name_label"), cut);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!failureText().isEmpty(), replyLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!failureText().isEmpty(), LocalApiServer::LargeReplyMs);
         QCOMPARE(failureText(), QStringLiteral("积分加载失败: ") + cut);
     }
     // Let the page lay out and paint what it shows.

@@ -22,10 +22,6 @@ using quillcast_test::sendLaterRequest;
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
 
-// How long a reply of a few megabytes may take to arrive and be read: sanitized, unoptimised
-// code on a busy machine reads it slowly.
-const int MegabyteReplyMs = 30000;
-
 // Tokens no server should send: each is refused as a whole. The header line that carries
 // a token is "Token: ", the token and CR LF; servers refuse lines over 8 KiB (8192 bytes).
 QList<QPair<const char*, QString>> unusableTokens()
@@ -86,6 +82,12 @@ private:
                  "translation" };
     }
 
+    // A fresh token of the account `email`, made on the server at first use.
+    QString tokenOf(const QString& email)
+    {
+        return m_server.hasUser(email) ? m_server.issueToken(email) : m_server.createUser(email, "pw");
+    }
+
     // Sends `request` with a session held (but for the log-in), the server answering it once
     // with `body`; returns the text that its failure signal carries.
     QString failureTextOf(const QString& request, const QByteArray& body)
@@ -94,13 +96,13 @@ private:
         UserModule* module = UserModule::instance();
         module->signOut();
         const QString email = QStringLiteral("refusal@quillcast.example");
-        const QString held = m_server.hasUser(email) ? m_server.issueToken(email) : m_server.createUser(email, "pw");
+        const QString held = tokenOf(email);
         if (request != "login")
             module->saveAuthToken(held);
         m_server.answerWith(kind.path, 200, body, "application/json", 1);
         SignalRecorder rec(module);
         send(module, request, email);
-        if (!rec.waitFor(kind.failure, 1, MegabyteReplyMs))
+        if (!rec.waitFor(kind.failure, 1, LocalApiServer::LargeReplyMs))
             return QStringLiteral("<no %1: %2>").arg(QString(kind.failure), QString(rec.names().join(' ')));
         return rec.first(kind.failure).value(request == "translation" ? 2 : 0).toString();
     }
@@ -643,14 +645,14 @@ private slots:
     {
         UserModule* module = UserModule::instance();
         const QString email = QStringLiteral("long-name@quillcast.example");
-        module->saveAuthToken(m_server.hasUser(email) ? m_server.issueToken(email) : m_server.createUser(email, "pw"));
+        module->saveAuthToken(tokenOf(email));
         const QString million(1000 * 1000, u'n');
         const QJsonObject data { { "username", million }, { "email", million }, { "wallet", QJsonObject { { "balance", million } } } };
         m_server.answerWith(LocalApiServer::UserInfoPath, 200,
                             QJsonDocument(QJsonObject { { "code", 0 }, { "data", data } }).toJson(), "application/json", 1);
         SignalRecorder rec(module);
         module->getWebUserInfo();
-        QVERIFY(rec.waitFor("getUserInfoSuccess", 1, MegabyteReplyMs));
+        QVERIFY(rec.waitFor("getUserInfoSuccess", 1, LocalApiServer::LargeReplyMs));
         const QString cut = QString(UserModule::MaxDisplayChars, u'n') + QChar(0x2026);
         QCOMPARE(rec.first("getUserInfoSuccess"), (QVariantList { cut, cut, cut }));
     }

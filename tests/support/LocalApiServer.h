@@ -44,6 +44,10 @@ public:
     static constexpr const char* PointLogPath = "/api/v1/user/pointlog/";
     static constexpr const char* TranslationPath = "/api/v1/shop/utils/translation/";
 
+    // How long a test waits for a reply of a megabyte or more to be made, sent and read:
+    // sanitized, unoptimised code on a busy machine has taken over five seconds.
+    static constexpr int LargeReplyMs = 30000;
+
     // Codes of the server's refusals (HTTP 200 with a non-zero "code").
     enum Code {
         CodeOk = 0,
