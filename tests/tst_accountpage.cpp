@@ -55,8 +55,7 @@ private slots:
     void logInAsAnotherAccountReplacesThePoints();
 
 private:
-    // A fresh account on the server, logged in through the module (before any page exists,
-    // since every live log-in dialog announces a log-in).
+    // A fresh account on the server, logged in through the module, before any page exists.
     void logIn();
     // Signs out before any page exists, so no notice shows.
     void logOut();
@@ -689,7 +688,7 @@ void TstAccountPage::logInAsAnotherAccountReplacesThePoints()
         logInThroughDialog(driver, other);
         m_page->getUserInfo();
     } else {
-        driver.accept(); // the page's own log-in dialog announces the log-in too
+        // No dialog made it: none announces it (the page's own is built, not shown).
         m_module->login(other, "secret");
     }
     if (!pointsShown)
