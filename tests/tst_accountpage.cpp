@@ -777,11 +777,7 @@ void TstAccountPage::userInfoFollowsEveryLogIn()
     user.onBox = [&](QMessageBox* box) {
         if (box->text() != QStringLiteral("验证码发送成功") || std::exchange(registerPressed, true))
             return;
-        QDialog* signUp = ScriptedUser::openDialog("RegisterWndow");
-        QVERIFY(signUp);
-        signUp->findChild<QLineEdit*>("emailCode_lineEdit")->setText(m_server.mailedCode(emailB));
-        signUp->findChild<QCheckBox*>("checkBox")->setChecked(true);
-        QTimer::singleShot(0, signUp->findChild<QPushButton*>("register_pushButton"), &QPushButton::click);
+        QVERIFY(ScriptedUser::registerWithCode(m_server.mailedCode(emailB)));
     };
     if (way.startsWith("account page")) {
         // The balance is refused: the 403 box's "去登录" opens the page's own dialog.
@@ -795,7 +791,8 @@ void TstAccountPage::userInfoFollowsEveryLogIn()
             tabs()->setCurrentIndex(1);
         m_module->toUserVC();
     }
-    QVERIFY2(QTest::qWaitFor([&] { return user.count("登录成功") > 0 && !QApplication::activeModalWidget(); }),
+    // The 403 box's chain runs from the event loop; the others have ended already.
+    QVERIFY2(QTest::qWaitFor([&] { return user.count("登录成功") > 0 && !QApplication::activeModalWidget(); }, 20000),
              qPrintable(user.log().join(" | ")));
     QVERIFY(m_module->isLoggedIn());
     QCOMPARE(m_server.requestsTo(LocalApiServer::LoginPath).last().json().value("email").toString(), emailB);

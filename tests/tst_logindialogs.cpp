@@ -793,11 +793,8 @@ void TestLoginDialogs::signUpFromLogInLinkIsAnsweredOnce()
         if (!inUse)
             return;
         if (box->text() == QStringLiteral("验证码发送成功")) {
-            if (std::exchange(registerPressed, true))
-                return;
-            child<QLineEdit>(inUse, "emailCode_lineEdit")->setText(QStringLiteral("000000"));
-            child<QCheckBox>(inUse, "checkBox")->setChecked(true);
-            pressSoon(child<QPushButton>(inUse, "register_pushButton"));
+            if (!std::exchange(registerPressed, true))
+                ScriptedUser::registerWithCode(QStringLiteral("000000")); // never mailed
         } else {
             closeSoon(inUse);
         }
@@ -850,11 +847,7 @@ void TestLoginDialogs::signUpLeadsToOneLogIn()
     user.onBox = [&](QMessageBox* box) {
         if (box->text() != QStringLiteral("验证码发送成功") || std::exchange(registerPressed, true))
             return;
-        QDialog* inUse = ScriptedUser::openDialog("RegisterWndow");
-        QVERIFY(inUse);
-        child<QLineEdit>(inUse, "emailCode_lineEdit")->setText(m_server.mailedCode(email));
-        child<QCheckBox>(inUse, "checkBox")->setChecked(true);
-        pressSoon(child<QPushButton>(inUse, "register_pushButton"));
+        QVERIFY(ScriptedUser::registerWithCode(m_server.mailedCode(email)));
     };
     if (opener == "page")
         page.toRegisterWndow();

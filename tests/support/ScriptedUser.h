@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -80,6 +84,20 @@ public:
             }
         }
         return found;
+    }
+
+    // The user's step once the code has been mailed: types `code` into the open sign-up
+    // dialog, ticks the agreement and presses "注册" once the box being answered has gone.
+    // False when no one sign-up dialog is open.
+    static bool registerWithCode(const QString& code)
+    {
+        QDialog* signUp = openDialog("RegisterWndow");
+        if (!signUp)
+            return false;
+        signUp->findChild<QLineEdit*>(QStringLiteral("emailCode_lineEdit"))->setText(code);
+        signUp->findChild<QCheckBox*>(QStringLiteral("checkBox"))->setChecked(true);
+        QTimer::singleShot(0, signUp->findChild<QPushButton*>(QStringLiteral("register_pushButton")), &QPushButton::click);
+        return true;
     }
 
 private:
