@@ -40,6 +40,9 @@ LoginWindow::LoginWindow(QWidget* parent)
     connect(ui->toRegisterW_pushButton, &QPushButton::clicked, this, &LoginWindow::openRegisterWindow);
 
     LinkHandler::setLink(ui->resetpassword_label, passwordResetPage());
+    // Closed, the dialog is no longer in use: a result of its attempt that comes later is
+    // not announced (the module and the account page still take it).
+    connect(this, &QDialog::finished, this, [this] { m_awaitingLogIn = false; });
 
     init_userModule();
 }
@@ -84,6 +87,7 @@ void LoginWindow::login()
         return;
     }
     saveEmail();
+    m_awaitingLogIn = true;
     m_userModule->login(email, password);
 }
 
@@ -110,9 +114,22 @@ void LoginWindow::openRegisterWindow()
     registerWindow.exec();
 }
 
+bool LoginWindow::takeLogInResult()
+{
+    // The module answers only the latest attempt, so the dialog that sent it, when it is
+    // still open, is the one in use. Every other live dialog (the account page's, hidden
+    // while a dialog of the translation pages or of the sign-up is used) stays silent.
+    if (!m_awaitingLogIn || !isVisible())
+        return false;
+    m_awaitingLogIn = false;
+    return true;
+}
+
 void LoginWindow::onLoginSuccess(const QString& token)
 {
     Q_UNUSED(token);
+    if (!takeLogInResult())
+        return;
     close();
     QMessageBox notice;
     notice.setText(tr("登录成功"));
@@ -121,6 +138,8 @@ void LoginWindow::onLoginSuccess(const QString& token)
 
 void LoginWindow::onLoginFailure(const QString& errorMessage)
 {
+    if (!takeLogInResult())
+        return;
     // The server's text, shown as written: markup in it must not become links or images.
     QMessageBox box(QMessageBox::Warning, tr("登录失败"), errorMessage, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

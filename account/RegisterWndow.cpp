@@ -55,6 +55,12 @@ RegisterWndow::RegisterWndow(QWidget* parent)
     LinkHandler::setLink(ui->link_tk_label, agreementPage());
     // Whether the sign-up succeeded or the dialog was closed, its passwords are not kept.
     connect(this, &QDialog::finished, this, &RegisterWndow::forgetPasswords);
+    // Closed, the dialog is no longer in use: results of its requests that come later are
+    // not announced.
+    connect(this, &QDialog::finished, this, [this] {
+        m_awaitedCodes = 0;
+        m_awaitedSignUps = 0;
+    });
 
     init_userModule();
 }
@@ -129,6 +135,7 @@ void RegisterWndow::getWebEmailCodeClicked()
 {
     if (!verify_format())
         return;
+    ++m_awaitedCodes;
     m_userModule->getRegisterCode(ui->name_lineEdit->text(), ui->email_lineEdit->text());
 }
 
@@ -144,6 +151,7 @@ void RegisterWndow::registerClicked()
         showError(tr("需要勾选注册协议和条款"));
         return;
     }
+    ++m_awaitedSignUps;
     m_userModule->emailRegister(ui->name_lineEdit->text(), ui->email_lineEdit->text(),
                                 ui->emailCode_lineEdit->text(), ui->password_lineEdit->text(),
                                 ui->Invitation_code_lineEdit->text());
@@ -155,18 +163,34 @@ void RegisterWndow::openLoginWindow()
     runLoginWindow();
 }
 
+bool RegisterWndow::takeResult(int& awaited)
+{
+    // Only one sign-up dialog is open at a time (each switch closes the one it leaves), so
+    // the account page's hidden dialog no longer repeats the answers of the one in use.
+    if (awaited <= 0 || !isVisible())
+        return false;
+    --awaited;
+    return true;
+}
+
 void RegisterWndow::onRegisterCodeSent()
 {
+    if (!takeResult(m_awaitedCodes))
+        return;
     showNotice(tr("验证码发送成功"));
 }
 
 void RegisterWndow::onRegisterCodeFailed(const QString& errorMessage)
 {
+    if (!takeResult(m_awaitedCodes))
+        return;
     showRefusal(tr("验证码发送失败"), errorMessage);
 }
 
 void RegisterWndow::onRegistered()
 {
+    if (!takeResult(m_awaitedSignUps))
+        return;
     showNotice(tr("注册成功"));
     accept();
     runLoginWindow();
@@ -174,6 +198,8 @@ void RegisterWndow::onRegistered()
 
 void RegisterWndow::onRegisterFailed(const QString& errorMessage)
 {
+    if (!takeResult(m_awaitedSignUps))
+        return;
     showRefusal(tr("注册失败"), errorMessage);
 }
 

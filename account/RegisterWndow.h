@@ -10,7 +10,9 @@ class RegisterWndow;
 
 // The modal e-mail sign-up dialog: checks the fields, asks the module to mail a
 // code and then to create the account, and opens the log-in dialog afterwards.
-// Every live dialog answers the module's sign-up results, shown or not.
+// A result (code mailed or refused, signed up or refused) is answered only by the dialog in
+// use: one that sent such a request and is still open. A dialog that is built but not shown,
+// or closed since, answers nothing.
 class RegisterWndow : public QDialog
 {
     Q_OBJECT
@@ -40,7 +42,14 @@ private:
     void onRegisterCodeFailed(const QString& errorMessage);
     void onRegistered();
     void onRegisterFailed(const QString& errorMessage);
+    // True when this dialog is in use for one result of the kind that `awaited` counts: it
+    // is open and has such a request outstanding. The result is then taken from the count.
+    bool takeResult(int& awaited);
 
     Ui::RegisterWndow* ui;
     UserModule* m_userModule = nullptr;
+    // This dialog's requests still waiting for their results: every one is answered (the
+    // module drops none of them). Cleared when the dialog closes: it is no longer in use.
+    int m_awaitedCodes = 0;
+    int m_awaitedSignUps = 0;
 };

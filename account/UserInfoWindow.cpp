@@ -35,15 +35,33 @@ void UserInfoWindow::load_UserModule(UserModule* module)
     connect(m_userModule, &UserModule::getUserInfoSuccess, this, &UserInfoWindow::onUserInfo);
     connect(m_userModule, &UserModule::signOutSuccess, this, &UserInfoWindow::clearUserInfo);
     // A log-in may end another session without a sign-out: its name and e-mail go at once,
-    // before the new account's arrive.
-    connect(m_userModule, &UserModule::loginSuccess, this, &UserInfoWindow::clearUserInfo);
+    // and the new account's are asked for.
+    connect(m_userModule, &UserModule::loginSuccess, this, &UserInfoWindow::onLogIn);
 }
 
 void UserInfoWindow::getUserInfo()
 {
     if (!m_userModule)
         return;
+    m_stale = false;
     m_userModule->getWebUserInfo();
+}
+
+void UserInfoWindow::getUserInfoIfStale()
+{
+    if (m_stale)
+        getUserInfo();
+}
+
+void UserInfoWindow::onLogIn()
+{
+    clearUserInfo();
+    m_stale = true;
+    // Any dialog may have made the log-in (the account page's, the translation pages' 去登录,
+    // the sign-up's): the tab is not left blank. Hidden, it asks when it is next shown; the
+    // account page's own dialog asks as it closes, through getUserInfoIfStale.
+    if (isVisible())
+        getUserInfo();
 }
 
 void UserInfoWindow::showEvent(QShowEvent* event)
@@ -51,9 +69,12 @@ void UserInfoWindow::showEvent(QShowEvent* event)
     if (m_firstShow) {
         qDebug() << "第一次";
         m_firstShow = false;
-        // Asked from the event loop, once the tab has finished showing.
-        QTimer::singleShot(1, Qt::PreciseTimer, this, &UserInfoWindow::getUserInfo);
     }
+    // On the first show, and on the first after a log-in that nobody has asked for yet.
+    // Asked from the event loop, once the tab has finished showing; an ask made meanwhile
+    // (the account page's, or a log-in's while shown) makes it unneeded.
+    if (m_stale)
+        QTimer::singleShot(1, Qt::PreciseTimer, this, &UserInfoWindow::getUserInfoIfStale);
     QWidget::showEvent(event);
 }
 

@@ -83,8 +83,9 @@ void UserMainWindow::toLoginWindow()
     m_loginWindow.setWindowModality(Qt::ApplicationModal);
     m_loginWindow.exec();
     disconnect(logIn);
+    // The panel asks at the log-in when it is shown; then once is enough.
     if (loggedIn && m_userModule->isLoggedIn())
-        getUserInfo();
+        ui->userInfoWidget->getUserInfoIfStale();
 }
 
 void UserMainWindow::getUserInfo()

@@ -27,7 +27,8 @@ public:
     // Button caption and sign-up button after the log-in state.
     void upadtaMyUi();
     void toRegisterWndow();
-    // Runs the page's log-in dialog; after a successful log-in asks for the user information.
+    // Runs the page's log-in dialog; after a successful log-in asks for the user information,
+    // unless the panel has asked for it since (it does when it is shown at the log-in).
     void toLoginWindow();
     void getUserInfo();
     void onLoginButtonClicked();

@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "QProgressIndicator.h"
 #include "ReplyGate.h"
+#include "ScriptedUser.h"
 #include "SignalRecorder.h"
 #include "TextFormatCheck.h"
 #include "UserInfoWindow.h"
@@ -22,6 +23,7 @@
 #include <QTranslator>
 
 #include <memory>
+#include <utility>
 
 class TstAccountPage : public QObject
 {
@@ -53,10 +55,11 @@ private slots:
     void failingUserInfoOffersLogInOnce();
     void logInAsAnotherAccountReplacesThePoints_data();
     void logInAsAnotherAccountReplacesThePoints();
+    void userInfoFollowsEveryLogIn_data();
+    void userInfoFollowsEveryLogIn();
 
 private:
-    // A fresh account on the server, logged in through the module (before any page exists,
-    // since every live log-in dialog announces a log-in).
+    // A fresh account on the server, logged in through the module, before any page exists.
     void logIn();
     // Signs out before any page exists, so no notice shows.
     void logOut();
@@ -689,7 +692,7 @@ void TstAccountPage::logInAsAnotherAccountReplacesThePoints()
         logInThroughDialog(driver, other);
         m_page->getUserInfo();
     } else {
-        driver.accept(); // the page's own log-in dialog announces the log-in too
+        // No dialog made it: none announces it (the page's own is built, not shown).
         m_module->login(other, "secret");
     }
     if (!pointsShown)
@@ -708,6 +711,105 @@ void TstAccountPage::logInAsAnotherAccountReplacesThePoints()
     for (int row = 0; row < 2; ++row)
         QVERIFY(rows->itemWidget(rows->item(row))->findChild<QLabel*>("name_label")->text().startsWith("other account"));
     QVERIFY(failure->isHidden());
+}
+
+void TstAccountPage::userInfoFollowsEveryLogIn_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("tabShown"); // the "用户信息" tab is current at the log-in
+    for (const char* way : { "translation pages' 去登录", "log-in link of the translation pages' sign-up",
+                             "sign-up, then log-in", "account page's own dialog (403 box)" }) {
+        QTest::addRow("%s, tab shown", way) << QString(way) << true;
+        QTest::addRow("%s, tab hidden", way) << QString(way) << false;
+    }
+}
+
+// Logged in as A, the tab shows A's name; the user logs in as B through another dialog,
+// without signing out. A's name and e-mail go at once; B's are asked for once, at once when
+// the tab is shown, otherwise when it is next shown.
+void TstAccountPage::userInfoFollowsEveryLogIn()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, tabShown);
+    logIn();
+    const QString nameA = QStringLiteral("name%1").arg(m_userCount);
+    const QString emailA = m_email;
+    const QString emailB = QStringLiteral("b%1@account.example").arg(++m_userCount);
+    const QString nameB = QStringLiteral("bname%1").arg(m_userCount);
+    const bool signsUp = way.startsWith("sign-up");
+    if (!signsUp)
+        m_server.createUser(emailB, "secret", nameB, 30);
+    makePage();
+    showPage();
+    tabs()->setCurrentIndex(0);
+    auto* name = child<QLabel>("name_label");
+    auto* email = child<QLabel>("email_label");
+    QTRY_COMPARE(name->text(), nameA);
+    QCOMPARE(email->text(), emailA);
+    QCOMPARE(userInfoRequests(), 1);
+
+    // B's information is held on its way, so the tab can be seen between the log-in and it.
+    ReplyGate heldInfo(m_server, LocalApiServer::UserInfoPath);
+    ScriptedUser user;
+    int logInDialogs = 0;
+    user.onDialog = [&](QDialog* d) {
+        if (QString(d->metaObject()->className()) == "RegisterWndow") {
+            if (!signsUp) {
+                QTimer::singleShot(0, d->findChild<QPushButton*>("to_longWinpushButton"), &QPushButton::click);
+                return;
+            }
+            d->findChild<QLineEdit*>("name_lineEdit")->setText(nameB);
+            d->findChild<QLineEdit*>("email_lineEdit")->setText(emailB);
+            d->findChild<QLineEdit*>("password_lineEdit")->setText("secret1");
+            d->findChild<QLineEdit*>("password_2_lineEdit")->setText("secret1");
+            QTimer::singleShot(0, d->findChild<QPushButton*>("send_email_pushButton"), &QPushButton::click);
+            return;
+        }
+        if (++logInDialogs == 1 && (way.startsWith("log-in link") || signsUp)) {
+            QTimer::singleShot(0, d->findChild<QPushButton*>("toRegisterW_pushButton"), &QPushButton::click);
+            return;
+        }
+        d->findChild<QLineEdit*>("emailLineEdit")->setText(emailB);
+        d->findChild<QLineEdit*>("passwordLineEdit")->setText(signsUp ? "secret1" : "secret");
+        QTimer::singleShot(0, d->findChild<QPushButton*>("loginButton"), &QPushButton::click);
+    };
+    bool registerPressed = false;
+    user.onBox = [&](QMessageBox* box) {
+        if (box->text() != QStringLiteral("验证码发送成功") || std::exchange(registerPressed, true))
+            return;
+        QVERIFY(ScriptedUser::registerWithCode(m_server.mailedCode(emailB)));
+    };
+    if (way.startsWith("account page")) {
+        // The balance is refused: the 403 box's "去登录" opens the page's own dialog.
+        m_server.misbehave(LocalApiServer::Misbehaviour::Http403, LocalApiServer::PointPath, 1);
+        if (tabShown)
+            m_module->getWebPoint();
+        else
+            tabs()->setCurrentIndex(1); // the points tab asks as it shows
+    } else {
+        if (!tabShown)
+            tabs()->setCurrentIndex(1);
+        m_module->toUserVC();
+    }
+    // The 403 box's chain runs from the event loop; the others have ended already.
+    QVERIFY2(QTest::qWaitFor([&] { return user.count("登录成功") > 0 && !QApplication::activeModalWidget(); }, 20000),
+             qPrintable(user.log().join(" | ")));
+    QVERIFY(m_module->isLoggedIn());
+    QCOMPARE(m_server.requestsTo(LocalApiServer::LoginPath).last().json().value("email").toString(), emailB);
+
+    // A's name and e-mail are gone at once, before B's arrive.
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(email->text(), QString());
+    if (!tabShown)
+        tabs()->setCurrentIndex(0);
+    QVERIFY2(QTest::qWaitFor([&] { return heldInfo.arrived() > 0; }), "B's information is never asked for");
+    heldInfo.open();
+    QTRY_COMPARE(name->text(), nameB);
+    QCOMPARE(email->text(), emailB);
+    // Asked once for B, whichever dialog made the log-in.
+    QTest::qWait(200);
+    QCOMPARE(userInfoRequests(), 2);
+    QCOMPARE(heldInfo.arrived(), 1);
 }
 
 QUILLCAST_TEST_MAIN(TstAccountPage)

@@ -5,6 +5,9 @@
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
 #include "RegisterWndow.h"
+#include "ReplyGate.h"
+#include "ScriptedUser.h"
+#include "UserMainWindow.h"
 #include "UserModule.h"
 
 #include <QCheckBox>
@@ -17,6 +20,8 @@
 #include <QSslConfiguration>
 #include <QTranslator>
 #include <QtTest>
+
+#include <utility>
 
 namespace {
 
@@ -106,6 +111,30 @@ public:
     }
 };
 
+// What the user met, in order, and what the server was sent, as one line that a failure
+// shows whole (boxes' line breaks as "\\n").
+QString story(const QStringList& met, qsizetype logIns, qsizetype codes, qsizetype signUps)
+{
+    QString line = met.join(QStringLiteral(" | "));
+    line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return line + QStringLiteral(" || sent: %1 log-in, %2 code, %3 sign-up").arg(logIns).arg(codes).arg(signUps);
+}
+
+QString storySoFar(const ScriptedUser& user, const LocalApiServer& server)
+{
+    return story(user.log(), server.requestsTo(LocalApiServer::LoginPath).size(),
+                 server.requestsTo(LocalApiServer::RegisterCodePath).size(),
+                 server.requestsTo(LocalApiServer::RegisterPath).size());
+}
+
+#define COMPARE_STORY(actual, expected)                                                                         \
+    do {                                                                                                        \
+        const QString met_ = (actual);                                                                          \
+        const QString wanted_ = (expected);                                                                     \
+        QVERIFY2(met_ == wanted_,                                                                               \
+                 qPrintable(QStringLiteral("\n   met:      ") + met_ + QStringLiteral("\n   expected: ") + wanted_)); \
+    } while (false)
+
 } // namespace
 
 class TestLoginDialogs : public QObject
@@ -125,9 +154,12 @@ private slots:
     void spacesOnlyAreSent();
     void untickedAttemptClearsStoredEmail();
     void rememberBoxAloneStoresNoEmail();
-    void successIsAnnouncedByEveryLiveDialog();
-    void refusalIsAnnouncedByEveryLiveDialog();
+    void successIsAnnouncedByTheDialogInUseOnly();
+    void refusalIsAnnouncedByTheDialogInUseOnly();
+    void closedDialogAnswersNothing();
     void switchesBetweenLogInAndSignUp();
+    void logInFromElsewhereIsAnsweredOnce_data();
+    void logInFromElsewhereIsAnsweredOnce();
 
     void verifyFormat_data();
     void verifyFormat();
@@ -137,6 +169,10 @@ private slots:
     void everyCodeClickSendsARequest();
     void serviceRefusalsAreShown();
     void signUpLeadsToLogIn();
+    void signUpFromLogInLinkIsAnsweredOnce_data();
+    void signUpFromLogInLinkIsAnsweredOnce();
+    void signUpLeadsToOneLogIn_data();
+    void signUpLeadsToOneLogIn();
     void serverRefusalsShownReadably_data();
     void serverRefusalsShownReadably();
     void signOutForgetsThePassword();
@@ -154,8 +190,12 @@ private slots:
     void englishTranslation();
 
 private:
+    // A new address for an account that signs up.
+    QString newEmail() { return QStringLiteral("newcomer%1@quillcast.test").arg(++m_newcomers); }
+
     LocalApiServer m_server { LocalApiServer::Scheme::Https };
     QList<QUrl> m_opened;
+    int m_newcomers = 0;
 };
 
 void TestLoginDialogs::initTestCase()
@@ -165,6 +205,8 @@ void TestLoginDialogs::initTestCase()
     UserModule::setWebRootUrl(m_server.rootUrl());
     m_server.createUser(kKnownEmail, kKnownPassword, QStringLiteral("known"));
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openInBrowser");
+    // The account page, which some cases build for its hidden dialogs, takes the program's client.
+    MyUserModule_obj = UserModule::instance();
 }
 
 void TestLoginDialogs::init()
@@ -289,7 +331,9 @@ void TestLoginDialogs::rememberBoxAloneStoresNoEmail()
     QVERIFY(child<QLineEdit>(&next, "emailLineEdit")->text().isEmpty());
 }
 
-void TestLoginDialogs::successIsAnnouncedByEveryLiveDialog()
+// Only the dialog in use answers: a dialog that is built but not shown (the account page's
+// own, while another is used) says nothing.
+void TestLoginDialogs::successIsAnnouncedByTheDialogInUseOnly()
 {
     ModalDriver driver;
     LoginWindow hidden; // built first, like the account page's own dialog
@@ -301,21 +345,20 @@ void TestLoginDialogs::successIsAnnouncedByEveryLiveDialog()
         pressSoon(child<QPushButton>(w, "loginButton"));
     });
     QList<bool> dialogOpenAtNotice;
-    for (int i = 0; i < 2; ++i)
-        answerBox(driver, [&](QMessageBox*) { dialogOpenAtNotice << dialog.isVisible(); });
+    answerBox(driver, [&](QMessageBox*) { dialogOpenAtNotice << dialog.isVisible(); });
 
     QSignalSpy updated(UserModule::instance(), &UserModule::UpdataDataSig);
     dialog.exec();
 
     QVERIFY(driver.waitAllAnswered());
-    QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("登录成功"), QStringLiteral("登录成功") }));
-    for (const ModalDriver::SeenBox& box : driver.seen) {
-        QCOMPARE(box.icon, QMessageBox::NoIcon);
-        QVERIFY(box.title.isEmpty());
-        QVERIFY(!box.hasParent);
-    }
-    // The hidden dialog answers first, while the one in use is still open.
-    QCOMPARE(dialogOpenAtNotice, QList<bool>({ true, false }));
+    // A second notice would be an unexpected box: give it the time to come.
+    QTest::qWait(100);
+    QCOMPARE(driver.seenTexts(), QStringList({ QStringLiteral("登录成功") }));
+    QCOMPARE(driver.seen[0].icon, QMessageBox::NoIcon);
+    QVERIFY(driver.seen[0].title.isEmpty());
+    QVERIFY(!driver.seen[0].hasParent);
+    // The dialog in use closes before its notice shows.
+    QCOMPARE(dialogOpenAtNotice, QList<bool>({ false }));
     QVERIFY(!dialog.isVisible());
     QVERIFY(!hidden.isVisible());
     QVERIFY(UserModule::instance()->isLoggedIn());
@@ -327,7 +370,7 @@ void TestLoginDialogs::successIsAnnouncedByEveryLiveDialog()
     QCOMPARE(sent[0].json().value("password").toString(), kKnownPassword);
 }
 
-void TestLoginDialogs::refusalIsAnnouncedByEveryLiveDialog()
+void TestLoginDialogs::refusalIsAnnouncedByTheDialogInUseOnly()
 {
     ModalDriver driver;
     LoginWindow hidden;
@@ -338,7 +381,6 @@ void TestLoginDialogs::refusalIsAnnouncedByEveryLiveDialog()
         pressSoon(child<QPushButton>(w, "loginButton"));
     });
     QList<QWidget*> parents;
-    answerBox(driver, [&](QMessageBox* box) { parents << box->parentWidget(); });
     bool openAfterRefusal = false;
     answerBox(driver, [&](QMessageBox* box) {
         parents << box->parentWidget();
@@ -347,15 +389,44 @@ void TestLoginDialogs::refusalIsAnnouncedByEveryLiveDialog()
     dialog.exec();
 
     QVERIFY(driver.waitAllAnswered());
-    QCOMPARE(driver.seen.size(), 2);
-    for (const ModalDriver::SeenBox& box : driver.seen) {
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(box.title, QStringLiteral("登录失败"));
-        QCOMPARE(box.text, QStringLiteral("邮箱或密码错误"));
-    }
-    QCOMPARE(parents, QList<QWidget*>({ &hidden, &dialog }));
+    QTest::qWait(100);
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(driver.seen[0].title, QStringLiteral("登录失败"));
+    QCOMPARE(driver.seen[0].text, QStringLiteral("邮箱或密码错误"));
+    QCOMPARE(parents, QList<QWidget*>({ &dialog }));
     QVERIFY(openAfterRefusal);
     QVERIFY(!UserModule::instance()->isLoggedIn());
+}
+
+// A dialog closed while its attempt is on its way is no longer in use: the result that comes
+// afterwards logs in, and no box shows; opened again, the dialog does not answer it either.
+void TestLoginDialogs::closedDialogAnswersNothing()
+{
+    LoginWindow dialog;
+    {
+        ReplyGate held(m_server, LocalApiServer::LoginPath);
+        ModalDriver driver;
+        driver.answer([&](QWidget* w) {
+            fillLogin(w, kKnownEmail, kKnownPassword);
+            pressSoon(child<QPushButton>(w, "loginButton"));
+            QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
+        });
+        dialog.exec();
+        QVERIFY(driver.waitAllAnswered());
+        QVERIFY(QTest::qWaitFor([&] { return held.arrived() == 1; }));
+
+        // Open again, untouched, when the result comes.
+        dialog.show();
+        QSignalSpy success(UserModule::instance(), &UserModule::loginSuccess);
+        held.open();
+        QVERIFY(success.wait());
+        QTest::qWait(100); // a box would be unexpected
+        QVERIFY(driver.seen.isEmpty());
+        QVERIFY(dialog.isVisible());
+        dialog.hide();
+    }
+    QVERIFY(UserModule::instance()->isLoggedIn());
 }
 
 void TestLoginDialogs::switchesBetweenLogInAndSignUp()
@@ -387,6 +458,85 @@ void TestLoginDialogs::switchesBetweenLogInAndSignUp()
     QVERIFY(!logInOpenAtSignUp);
     QVERIFY(!signUpOpenAtLogIn);
     QVERIFY(!dialog.isVisible());
+}
+
+void TestLoginDialogs::logInFromElsewhereIsAnsweredOnce_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QStringList>("expected"); // what the user meets, in order
+
+    const QString success = QStringLiteral("登录成功");
+    const QString refusal = QStringLiteral("邮箱或密码错误");
+    const QString buyFirst = QStringLiteral("需要登录才能购买积分");
+    const struct
+    {
+        const char* name;
+        QStringList before; // what shows before the log-in dialog that logs in
+    } openers[] = {
+        { "translation pages' 去登录", { "LoginWindow" } },
+        { "points shop, logged out", { buyFirst, "LoginWindow" } },
+        { "account page's sign-up", { "RegisterWndow", "LoginWindow" } },
+        { "sign-up of the translation pages' log-in", { "LoginWindow", "RegisterWndow", "LoginWindow" } },
+    };
+    for (const auto& opener : openers) {
+        QTest::addRow("%s, logged in", opener.name) << QString(opener.name) << true << (opener.before + QStringList { success });
+        QTest::addRow("%s, wrong password", opener.name) << QString(opener.name) << false
+                                                          << (opener.before + QStringList { refusal });
+    }
+}
+
+// A log-in through any dialog other than the account page's is answered once, by the dialog
+// in use, while the page (and its hidden log-in and sign-up dialogs) exists as in the program.
+void TestLoginDialogs::logInFromElsewhereIsAnsweredOnce()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, rightPassword);
+    QFETCH(QStringList, expected);
+    UserMainWindow page;
+
+    ScriptedUser user;
+    int logInDialogs = 0;
+    user.onDialog = [&](QDialog* d) {
+        if (qobject_cast<RegisterWndow*>(d)) {
+            pressSoon(child<QPushButton>(d, "to_longWinpushButton"));
+            return;
+        }
+        // The translation pages' dialog that leads to the sign-up first.
+        if (++logInDialogs == 1 && opener.startsWith("sign-up of")) {
+            pressSoon(child<QPushButton>(d, "toRegisterW_pushButton"));
+            return;
+        }
+        fillLogin(d, kKnownEmail, rightPassword ? kKnownPassword : QStringLiteral("not-the-password"));
+        pressSoon(child<QPushButton>(d, "loginButton"));
+    };
+    user.onBox = [&](QMessageBox* box) {
+        if (box->text() == QStringLiteral("邮箱或密码错误")) {
+            if (QDialog* inUse = ScriptedUser::openDialog("LoginWindow"))
+                closeSoon(inUse);
+        }
+    };
+
+    if (opener.startsWith("account page"))
+        page.toRegisterWndow();
+    else if (opener.startsWith("points shop"))
+        UserModule::instance()->toBuyPoint(true);
+    else
+        UserModule::instance()->toUserVC();
+
+    COMPARE_STORY(storySoFar(user, m_server), story(expected, 1, 0, 0));
+    for (const ScriptedUser::Seen& seen : user.seen) {
+        // The success notice shows once the dialog in use has closed, over no other dialog;
+        // the refusal over the dialog in use.
+        if (seen.what == QStringLiteral("登录成功"))
+            QCOMPARE(seen.openDialogs, 0);
+        if (seen.what == QStringLiteral("邮箱或密码错误")) {
+            QCOMPARE(seen.parentClass, QStringLiteral("LoginWindow"));
+            QVERIFY(seen.parentOpen);
+        }
+    }
+    QCOMPARE(UserModule::instance()->isLoggedIn(), rightPassword);
+    QVERIFY(ScriptedUser::openAccountDialogs().isEmpty());
 }
 
 // ---------------------------------------------------------------- sign-up dialog
@@ -608,6 +758,112 @@ void TestLoginDialogs::signUpLeadsToLogIn()
                                            { "invite", "" } }));
 }
 
+void TestLoginDialogs::signUpFromLogInLinkIsAnsweredOnce_data()
+{
+    QTest::addColumn<bool>("addressTaken");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("code mailed, wrong code")
+        << false
+        << QStringList { "LoginWindow", "RegisterWndow", "验证码发送成功", "注册失败\n\n验证码错误" };
+    QTest::newRow("address taken")
+        << true << QStringList { "LoginWindow", "RegisterWndow", "验证码发送失败\n\n该邮箱已注册" };
+}
+
+// The sign-up dialog that the log-in dialog's link opens (here the translation pages'
+// log-in dialog) answers each result once; the account page's hidden one says nothing.
+void TestLoginDialogs::signUpFromLogInLinkIsAnsweredOnce()
+{
+    QFETCH(bool, addressTaken);
+    QFETCH(QStringList, expected);
+    UserMainWindow page;
+    const QString email = addressTaken ? kKnownEmail : newEmail();
+
+    ScriptedUser user;
+    user.onDialog = [&](QDialog* d) {
+        if (qobject_cast<LoginWindow*>(d)) {
+            pressSoon(child<QPushButton>(d, "toRegisterW_pushButton"));
+            return;
+        }
+        fillSignUp(d, QStringLiteral("newcomer"), email, QStringLiteral("secret1"), QStringLiteral("secret1"));
+        pressSoon(child<QPushButton>(d, "send_email_pushButton"));
+    };
+    bool registerPressed = false;
+    user.onBox = [&](QMessageBox* box) {
+        QDialog* inUse = ScriptedUser::openDialog("RegisterWndow");
+        if (!inUse)
+            return;
+        if (box->text() == QStringLiteral("验证码发送成功")) {
+            if (!std::exchange(registerPressed, true))
+                ScriptedUser::registerWithCode(QStringLiteral("000000")); // never mailed
+        } else {
+            closeSoon(inUse);
+        }
+    };
+    UserModule::instance()->toUserVC();
+
+    COMPARE_STORY(storySoFar(user, m_server), story(expected, 0, 1, addressTaken ? 0 : 1));
+    for (const ScriptedUser::Seen& seen : user.seen) {
+        if (seen.what.contains(QStringLiteral("失败"))) {
+            // Over the dialog in use, not over the page's hidden one.
+            QCOMPARE(seen.parentClass, QStringLiteral("RegisterWndow"));
+            QVERIFY(seen.parentOpen);
+        }
+    }
+    QVERIFY(ScriptedUser::openAccountDialogs().isEmpty());
+}
+
+void TestLoginDialogs::signUpLeadsToOneLogIn_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList signUp { "RegisterWndow", "验证码发送成功", "注册成功", "LoginWindow", "登录成功" };
+    QTest::newRow("account page's sign-up") << "page" << signUp;
+    QTest::newRow("link of the translation pages' log-in") << "toUserVC" << QStringList { "LoginWindow" } + signUp;
+}
+
+// One sign-up: one "注册成功", one log-in dialog, one log-in sent, one "登录成功".
+void TestLoginDialogs::signUpLeadsToOneLogIn()
+{
+    QFETCH(QString, opener);
+    QFETCH(QStringList, expected);
+    UserMainWindow page;
+    const QString email = newEmail();
+    const QString password = QStringLiteral("n3wcomer");
+
+    ScriptedUser user;
+    int logInDialogs = 0;
+    user.onDialog = [&](QDialog* d) {
+        if (qobject_cast<RegisterWndow*>(d)) {
+            fillSignUp(d, QStringLiteral("newcomer"), email, password, password);
+            pressSoon(child<QPushButton>(d, "send_email_pushButton"));
+        } else if (++logInDialogs == 1 && opener == "toUserVC") {
+            pressSoon(child<QPushButton>(d, "toRegisterW_pushButton"));
+        } else {
+            fillLogin(d, email, password);
+            pressSoon(child<QPushButton>(d, "loginButton"));
+        }
+    };
+    bool registerPressed = false;
+    user.onBox = [&](QMessageBox* box) {
+        if (box->text() != QStringLiteral("验证码发送成功") || std::exchange(registerPressed, true))
+            return;
+        QVERIFY(ScriptedUser::registerWithCode(m_server.mailedCode(email)));
+    };
+    if (opener == "page")
+        page.toRegisterWndow();
+    else
+        UserModule::instance()->toUserVC();
+
+    COMPARE_STORY(storySoFar(user, m_server), story(expected, 1, 1, 1));
+    for (const ScriptedUser::Seen& seen : user.seen) {
+        if (seen.what == QStringLiteral("登录成功"))
+            QCOMPARE(seen.openDialogs, 0);
+    }
+    QVERIFY(m_server.hasUser(email));
+    QVERIFY(UserModule::instance()->isLoggedIn());
+    QVERIFY(ScriptedUser::openAccountDialogs().isEmpty());
+}
+
 void TestLoginDialogs::serverRefusalsShownReadably_data()
 {
     QTest::addColumn<QString>("path");
@@ -643,6 +899,8 @@ void TestLoginDialogs::serverRefusalsShownReadably()
     answerBox(driver);
     LoginWindow login;
     RegisterWndow signUp;
+    // Only a dialog in use answers: the one shown that sent the request.
+    (path == LocalApiServer::LoginPath ? static_cast<QDialog&>(login) : signUp).show();
     fillLogin(&login, kKnownEmail, kKnownPassword);
     fillSignUp(&signUp, QStringLiteral("ann"), QStringLiteral("ann@quillcast.test"), QStringLiteral("secret1"),
                QStringLiteral("secret1"));
