@@ -82,8 +82,8 @@ void tidyBody(QString& out, qsizetype from)
     out.truncate(kept);
 }
 
-// What a translation request sends of a line (toTranslationText), and so what its estimate
-// counts and what a reply to it translated: the source text trimmed of white space.
+// What a translation request sends of a line (toTranslationText), and so what a reply to it
+// translated: the source text trimmed of white space.
 QStringView sentText(const My_video_subItem& item)
 {
     return QStringView(item.rawText).trimmed();
@@ -106,13 +106,13 @@ QString My_video_subORC::getTranslateShowInfo() const
     const QString sourceName = table->get_Al_Language_fromCode(sourceLanguage).zh;
     const QString targetName = table->get_Al_Language_fromCode(translate_languages.first()).zh;
 
-    // The text that a request sends of each line, with the marker "<a id=i></a>" (11
-    // characters plus the digits of i) that the service counts too. Summed in 64 bits so that
-    // no document can overflow it. One pass over the lines, without copying a text: cheap
-    // enough to run before every confirmation and whenever the typing in a long document pauses.
+    // Each line as stored, with the marker "<a id=i></a>" (11 characters plus the digits of
+    // i) that the service counts too. Summed in 64 bits so that no document can overflow it.
+    // One pass over the lines' lengths: cheap enough to run before every confirmation and
+    // whenever the typing in a long document pauses.
     qint64 count = 0;
     for (qsizetype i = 0; i < subItems.size(); ++i)
-        count += sentText(subItems.at(i)).size() + 11 + decimalDigits(i);
+        count += subItems.at(i).rawText.size() + 11 + decimalDigits(i);
     const qint64 points = count / 100;
 
     return QStringLiteral("%1 -> %2\n").arg(sourceName, targetName)

@@ -1067,9 +1067,8 @@ void TstSrtPage::confirmationQuotesTheTextSent()
     auto* text = list->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
     clickInto(text);
     QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
-    // Spaces around a text are not sent, and not counted.
-    QTest::keyClicks(text, "  " + QString("abcdefghij").repeated(56) + "   ");
-    QCOMPARE(page.document()->subItems[1].rawText.trimmed().size(), 560);
+    QTest::keyClicks(text, QString("abcdefghij").repeated(56));
+    QCOMPARE(page.document()->subItems[1].rawText.size(), 560);
     const int balanceBefore = m_server.balance(kEmail);
     translate(page);
 

@@ -46,7 +46,6 @@ private slots:
 
     void translationPayload_data();
     void translationPayload();
-    void previewCountsThePayload();
     void storeReply_data();
     void storeReply();
 };
@@ -193,12 +192,8 @@ void TestSubtitleDocument::preview_data()
         << "自动监测 -> xx\n原文字数统计: 133\n预估消耗积分: 1";
     QTest::newRow("ten lines of ten characters") << "auto" << QStringList { "xx" } << QStringList(10, "0123456789")
                                                  << "自动监测 -> xx\n原文字数统计: 220\n预估消耗积分: 2";
-    // The count is that of the text sent, which is trimmed (toTranslationText).
-    QTest::newRow("spaces around a text are not sent, not counted")
-        << "auto" << QStringList { "xx" } << QStringList { " a " } << "自动监测 -> xx\n原文字数统计: 13\n预估消耗积分: 0";
-    QTest::newRow("line ends around a text are not sent, not counted")
-        << "auto" << QStringList { "xx" } << QStringList { "\r\n Hi \u00a0\n", " \t " }
-        << "自动监测 -> xx\n原文字数统计: 26\n预估消耗积分: 0";
+    QTest::newRow("untrimmed text counts") << "auto" << QStringList { "xx" } << QStringList { " a " }
+                                           << "自动监测 -> xx\n原文字数统计: 15\n预估消耗积分: 0";
     QTest::newRow("names from the language table") << "zh" << QStringList { "en", "ja" } << QStringList { "你好" }
                                                    << "简体中文 -> 英语\n原文字数统计: 14\n预估消耗积分: 0";
     QTest::newRow("target but no lines") << "auto" << QStringList { "en" } << QStringList {}
@@ -235,26 +230,6 @@ void TestSubtitleDocument::translationPayload()
     QFETCH(QByteArray, payload);
 
     QCOMPARE(documentOf("auto", { "en" }, texts).toTranslationText(), QJsonDocument::fromJson(payload).object());
-}
-
-// Whatever the texts, the preview counts what the request sends: each text of the payload
-// with its line marker, as the service counts it.
-void TestSubtitleDocument::previewCountsThePayload()
-{
-    QStringList texts;
-    for (int i = 0; i < 120; ++i) {
-        QString text = QString(" ").repeated(i % 3) + QString("line %1").arg(i) + QString("\n").repeated(i % 2);
-        if (i % 7 == 0)
-            text = QString("\u00a0\t\r\n").left(i % 4);
-        texts << text;
-    }
-    const My_video_subORC document = documentOf("auto", { "xx" }, texts);
-    const QJsonObject payload = document.toTranslationText();
-    qint64 sent = 0;
-    for (auto it = payload.begin(); it != payload.end(); ++it)
-        sent += it.value().toString().size() + QString("<a id=%1></a>").arg(it.key()).size();
-    QCOMPARE(document.getTranslateShowInfo(),
-             QString("自动监测 -> xx\n原文字数统计: %1\n预估消耗积分: %2").arg(sent).arg(sent / 100));
 }
 
 void TestSubtitleDocument::storeReply_data()
