@@ -10,7 +10,12 @@
 // lines would. The cases with every row up front of a 10,000-line document take many
 // minutes and gigabytes; they run only with QUILLCAST_BENCH_SLOW=1. The argument "nbsp" 1
 // puts no-break spaces in every line, which rows must keep and still compare equal to.
+// BM_PageKeystroke types the same keys on the SRT page, whose points estimate follows the
+// lines; its counter estimate_per_key_us is what a keystroke adds for that estimate on its
+// own, and refresh_us one refresh of the estimate, as it runs once the typing pauses and
+// before every confirmation.
 
+#include "CaptionEditVC.h"
 #include "My_video_subORC.h"
 #include "PeakMemory.h"
 #include "PaintWatcher.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -112,16 +118,15 @@ void BM_Reload(benchmark::State& state)
     reportPeak(state);
 }
 
-// One typed character in the source text of a row in the middle, until the row has repainted.
-void BM_Keystroke(benchmark::State& state)
+// One typed character in the source text of the row in the middle of `list`, until the row
+// has repainted, per iteration.
+void typeInTheMiddleRow(benchmark::State& state, SRTQListWidget* list)
 {
-    ListWindow view(int(state.range(0)));
-    view.load(state.range(1) != 0);
-    const int middle = int(state.range(0)) / 2;
-    view.list->setCurrentRow(middle);
+    const int middle = list->count() / 2;
+    list->setCurrentRow(middle);
     runEvents();
 
-    auto* row = qobject_cast<SRTCustomItem*>(view.list->itemWidget(view.list->item(middle)));
+    auto* row = qobject_cast<SRTCustomItem*>(list->itemWidget(list->item(middle)));
     auto* edit = row->findChild<SRT_QTextEdit*>(QStringLiteral("textEdit"));
     edit->setFocus();
     edit->moveCursor(QTextCursor::End);
@@ -142,6 +147,52 @@ void BM_Keystroke(benchmark::State& state)
         waitForPaint(edit->viewport());
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
+}
+
+// One typed character in the source text of a row in the middle, until the row has repainted.
+void BM_Keystroke(benchmark::State& state)
+{
+    ListWindow view(int(state.range(0)));
+    view.load(state.range(1) != 0);
+    typeInTheMiddleRow(state, view.list);
+    reportPeak(state);
+}
+
+// The same on the SRT page bound to the document, where the estimate follows the lines.
+void BM_PageKeystroke(benchmark::State& state)
+{
+    My_video_subORC document = makeSubtitleDocument(int(state.range(0)));
+    CaptionEditVC page;
+    page.resize(900, 700);
+    page.show();
+    page.setOBJ(&document);
+    auto* list = page.findChild<SRTQListWidget*>(QStringLiteral("srt_widget"));
+    waitForPaint(list->viewport());
+    typeInTheMiddleRow(state, list);
+
+    // What a keystroke adds for the estimate, on its own: the row announces its stored text,
+    // the list passes it on and the page restarts its pause (0 where rows announce nothing).
+    auto* row = qobject_cast<SRTCustomItem*>(list->itemWidget(list->item(list->count() / 2)));
+    const int announce = row->metaObject()->indexOfSignal("sourceTextEdited()");
+    double perKeystroke = 0;
+    if (announce >= 0) {
+        const QMetaMethod signal = row->metaObject()->method(announce);
+        constexpr int keys = 20000;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < keys; ++i)
+            signal.invoke(row, Qt::DirectConnection);
+        perKeystroke = double(timer.nsecsElapsed()) / 1e3 / keys;
+        runEvents();
+    }
+    state.counters["estimate_per_key_us"] = perKeystroke;
+
+    constexpr int refreshes = 50;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < refreshes; ++i)
+        page.setTranslationInfoUI();
+    state.counters["refresh_us"] = double(timer.nsecsElapsed()) / 1e3 / refreshes;
     reportPeak(state);
 }
 
@@ -203,6 +254,12 @@ void registerCases()
     if (slow)
         keystroke->Args({ 10000, 1 });
     keystroke->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+    benchmark::RegisterBenchmark("BM_PageKeystroke", BM_PageKeystroke)
+        ->ArgNames({ "lines" })
+        ->Args({ 10000 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(200);
 
     benchmark::RegisterBenchmark("BM_ScrollThrough", BM_ScrollThrough)
         ->ArgNames({ "lines", "nbsp" })

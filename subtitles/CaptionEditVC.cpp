@@ -36,6 +36,10 @@ CaptionEditVC::CaptionEditVC(QWidget* parent)
 
 CaptionEditVC::~CaptionEditVC()
 {
+    // The rows write into the page's own document, which goes before the page's widgets do:
+    // a time field that still has the focus finishes its edit as the page closes, so the list
+    // and its rows go first, while the document is there.
+    delete ui->srt_widget;
     delete ui;
 }
 

@@ -82,6 +82,13 @@ void tidyBody(QString& out, qsizetype from)
     out.truncate(kept);
 }
 
+// What a translation request sends of a line (toTranslationText), and so what a reply to it
+// translated: the source text trimmed of white space.
+QStringView sentText(const My_video_subItem& item)
+{
+    return QStringView(item.rawText).trimmed();
+}
+
 } // namespace
 
 void My_video_subORC::setTranslate_languages(QString code)
@@ -99,8 +106,10 @@ QString My_video_subORC::getTranslateShowInfo() const
     const QString sourceName = table->get_Al_Language_fromCode(sourceLanguage).zh;
     const QString targetName = table->get_Al_Language_fromCode(translate_languages.first()).zh;
 
-    // Each line is sent with a marker "<a id=i></a>" (11 characters plus the digits of i),
-    // which the service counts too. Summed in 64 bits so that no document can overflow it.
+    // Each line as stored, with the marker "<a id=i></a>" (11 characters plus the digits of
+    // i) that the service counts too. Summed in 64 bits so that no document can overflow it.
+    // One pass over the lines' lengths: cheap enough to run before every confirmation and
+    // whenever the typing in a long document pauses.
     qint64 count = 0;
     for (qsizetype i = 0; i < subItems.size(); ++i)
         count += subItems.at(i).rawText.size() + 11 + decimalDigits(i);
@@ -115,7 +124,7 @@ QJsonObject My_video_subORC::toTranslationText() const
 {
     QJsonObject texts;
     for (qsizetype i = 0; i < subItems.size(); ++i)
-        texts.insert(QString::number(i), subItems.at(i).rawText.trimmed());
+        texts.insert(QString::number(i), sentText(subItems.at(i)).toString());
     return texts;
 }
 
@@ -152,7 +161,7 @@ My_video_subORC::StoredReply My_video_subORC::setTranslationText_fromWeb(const Q
         if (found == keyOfLine.constEnd())
             continue;
         const QString key = QString::number(*found);
-        if (QStringView(item.rawText).trimmed() != request.texts.value(key).toString()) {
+        if (sentText(item) != request.texts.value(key).toString()) {
             ++result.edited;
             continue;
         }

@@ -19,7 +19,8 @@ public:
     void setTranslate_languages(QString code);
 
     // The cost preview: "<source> -> <target>\n原文字数统计: <count>\n预估消耗积分: <points>",
-    // or the empty string when no target is set.
+    // or the empty string when no target is set. The count is that of the lines as stored
+    // (untrimmed), each with its line marker; points = count / 100.
     QString getTranslateShowInfo() const;
 
     // The texts to translate: line index in decimal -> trimmed source text, every line included.

@@ -216,8 +216,10 @@ void SRTCustomItem::onSourceTextChanged()
         return;
     }
     markField(ui->textEdit, true);
-    if (My_video_subItem* line = subORC->itemOfUuid(uuid))
+    if (My_video_subItem* line = subORC->itemOfUuid(uuid)) {
         line->rawText = text;
+        emit sourceTextEdited();
+    }
 }
 
 void SRTCustomItem::onTranslationTextChanged(const QString& code)

@@ -43,6 +43,8 @@ signals:
     void setVideoPosition(qint64 time);
     void del_obj(QString uuid);
     void add_obj(QString uuid);
+    // A new source text was stored into the line (not an emptied one, which is refused).
+    void sourceTextEdited();
 
 private:
     void onStartTimeEdited();

@@ -100,6 +100,7 @@ SRTCustomItem* SRTQListWidget::createSRTCustomItem(My_video_subORC* subORC, QStr
     connect(row, &SRTCustomItem::setVideoPosition, this, [this](qint64 time) { emit setVideoPosition(time); });
     connect(row, &SRTCustomItem::add_obj, this, &SRTQListWidget::add_obj);
     connect(row, &SRTCustomItem::del_obj, this, &SRTQListWidget::del_obj);
+    connect(row, &SRTCustomItem::sourceTextEdited, this, &SRTQListWidget::linesEdited);
     return row;
 }
 
@@ -129,6 +130,8 @@ void SRTQListWidget::add_obj(QString uuid)
         setCurrentRow(i + 1);
     }
     buildReachableRows();
+    locker.unlock();
+    emit linesEdited();
 }
 
 void SRTQListWidget::del_obj(QString uuid)
@@ -164,6 +167,8 @@ void SRTQListWidget::del_obj(QString uuid)
     SRTCustomItem* successor = focusedField >= 0 ? customItemAt(qMin(i, count() - 1)) : nullptr;
     if (successor && takesTabFocus(successor->tabChain().at(focusedField)))
         moveFocus(successor->tabChain().at(focusedField), Qt::OtherFocusReason);
+    locker.unlock();
+    emit linesEdited();
 }
 
 void SRTQListWidget::showContextMenu(const QPoint& globalPos)
@@ -183,6 +188,7 @@ void SRTQListWidget::showContextMenu(const QPoint& globalPos)
     line.rawText.clear();
     subORC->subItems.append(line);
     reloadData(false);
+    emit linesEdited();
 }
 
 SRTCustomItem* SRTQListWidget::customItemAt(int row)
@@ -291,6 +297,9 @@ void SRTQListWidget::adoptRow(int index, SRTCustomItem* row)
     for (QWidget* field : row->tabChain()) {
         setTabOrder(previous, field);
         field->installEventFilter(this);
+        // A text edit takes its clicks on its viewport.
+        if (auto* scrollArea = qobject_cast<QAbstractScrollArea*>(field))
+            scrollArea->viewport()->installEventFilter(this);
         previous = field;
     }
 }
@@ -425,9 +434,26 @@ bool SRTQListWidget::eventFilter(QObject* watched, QEvent* event)
                 moveFocus(target, reason);
                 return true;
             }
+        } else if (reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason) {
+            // Tab steps leave the current row alone, and so does the focus coming back to where
+            // it was (a window or a popup closing).
+            makeRowCurrent(static_cast<QWidget*>(watched));
         }
     }
+    // A click on a control that takes no focus (a disabled button swallows it) or that has it
+    // already (a text edit clicked again) selects its line all the same.
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+        && !m_changingRows)
+        makeRowCurrent(static_cast<QWidget*>(watched));
     return QListWidget::eventFilter(watched, event);
+}
+
+void SRTQListWidget::makeRowCurrent(QWidget* control)
+{
+    // The user is on this line now: Return goes to its text, Up and Down move on from it.
+    const int index = rowHolding(control);
+    if (index >= 0 && index != currentRow())
+        setCurrentRow(index);
 }
 
 void SRTQListWidget::renumberRows()

@@ -46,6 +46,9 @@ public slots:
 
 signals:
     void setVideoPosition(qint64 time);
+    // The lines' source texts changed here: a row stored a new text, or a line was added or
+    // deleted (the host's points estimate follows them). Emitted once per change, after it.
+    void linesEdited();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -58,13 +61,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
     // Tab and Shift+Tab into the list from outside go on into a row (entryField).
     void focusInEvent(QFocusEvent* event) override;
-    // The same for a walk of the window's tab chain that lands straight in a row's field.
+    // The same for a walk of the window's tab chain that lands straight in a row's field; and
+    // a row whose control the user clicks into (or a program focuses) becomes the current row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes `row` the widget of list row `index`.
     void adoptRow(int index, SRTCustomItem* row);
     SRTCustomItem* builtRow(int index) const;
+    // Makes the row holding `control` the current row (the user is on its line now).
+    void makeRowCurrent(QWidget* control);
     void pruneBuiltRows();
     int rowOfWidget(const QWidget* row);
     // The list row whose row widget holds `widget`; -1 outside the rows and for a row being released.

@@ -121,6 +121,13 @@ TranslationPageController::TranslationPageController(QWidget* page, const char* 
     m_progressIndicator->startAnimation();
     m_progressIndicator->hide();
     m_ui.qProg_horizontalLayout->addWidget(m_progressIndicator);
+
+    // The estimate follows the lines: edited, added or deleted in the list, they are counted
+    // again once the typing pauses (and always before the confirmation quotes the estimate).
+    m_estimateRefresh.setSingleShot(true);
+    m_estimateRefresh.setInterval(EstimatePauseMs);
+    connect(&m_estimateRefresh, &QTimer::timeout, this, &TranslationPageController::setTranslationInfoUI);
+    connect(m_ui.srt_widget, &SRTQListWidget::linesEdited, &m_estimateRefresh, qOverload<>(&QTimer::start));
 }
 
 QString TranslationPageController::trPage(const char* text) const
@@ -224,6 +231,8 @@ void TranslationPageController::to_WebTranslation()
         qDebug() << m_pageContext << "translation already under way; click ignored";
         return;
     }
+    // The label may wait for the typing to pause: the box quotes the lines about to be sent.
+    setTranslationInfoUI();
     const QString text = QStringLiteral("本功能将消耗积分\n\n %1").arg(m_ui.translation_info_label->text());
     if (!askTwoButtons(QStringLiteral("再次确认"), text, "去翻译", "取消")) {
         qDebug() << "Button 2 clicked";
@@ -352,6 +361,7 @@ void TranslationPageController::reloadList()
 
 void TranslationPageController::setTranslationInfoUI()
 {
+    m_estimateRefresh.stop();
     if (m_document)
         m_ui.translation_info_label->setText(m_document->getTranslateShowInfo());
 }

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -70,7 +71,11 @@ public:
     // Asks for a file and writes the document there as SRT in the chosen layout.
     void saveSRTFile();
     void reloadList();
+    // Sets the estimate label from the document's lines as they are now.
     void setTranslationInfoUI();
+    // How long the lines must rest after an edit before the label is refreshed: a keystroke
+    // only restarts the wait, so that typing in a long document counts nothing.
+    static constexpr int EstimatePauseMs = 250;
 
 private:
     QString trPage(const char* text) const;
@@ -86,6 +91,8 @@ private:
     UserModule* m_userModule;
     QProgressIndicator* m_progressIndicator;
 
+    // Runs setTranslationInfoUI once the lines have rested after an edit in the list.
+    QTimer m_estimateRefresh;
     QMetaObject::Connection m_sourceConnection;
     QMetaObject::Connection m_targetConnection;
     QMetaObject::Connection m_replyConnection;

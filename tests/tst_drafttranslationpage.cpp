@@ -23,7 +23,9 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -70,6 +72,30 @@ void chooseMenuAction(const QString& text)
     poll->start();
 }
 
+// A press and release of the left button in the middle of a row's field, as a user clicks
+// into it (a text edit takes its clicks on its viewport).
+void clickInto(QWidget* field)
+{
+    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(field);
+    QWidget* target = scrollArea ? scrollArea->viewport() : field;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+// The estimate of a document from "auto" to "en" that counts `count` characters.
+QString estimate(int count)
+{
+    return QString("自动监测 -> 英语\n原文字数统计: %1\n预估消耗积分: %2").arg(count).arg(count / 100);
+}
+
+// What the service counts of a request's texts: each text with its line marker.
+int countOfSent(const QJsonObject& sourceText)
+{
+    int count = 0;
+    for (auto it = sourceText.begin(); it != sourceText.end(); ++it)
+        count += int(it.value().toString().size()) + int(QString("<a id=%1></a>").arg(it.key()).size());
+    return count;
+}
+
 } // namespace
 
 class TstDraftTranslationPage : public QObject
@@ -96,6 +122,8 @@ private slots:
     void reopenedPageShowsEarlierTranslations();
     void exportThroughMoreMenu();
     void translateBeforeBindingShowsError();
+    void returnInAClickedFieldStaysOnItsLine();
+    void confirmationQuotesTheTextSent();
 
 private:
     // A fresh copy of the fixture draft, read as the list page would read it.
@@ -531,6 +559,96 @@ void TstDraftTranslationPage::translateBeforeBindingShowsError()
     QVERIFY(m_driver->waitAllAnswered());
     QCOMPARE(m_driver->seen.last().title, QString("错误!"));
     QCOMPARE(m_driver->seen.last().text, QString("错误!没有处理对象"));
+}
+
+// Scrolled to line 150 of a long draft, the user clicks into its start time, types a time
+// and presses Return: the time is stored, and the keys carry on in this line's text, in view.
+void TstDraftTranslationPage::returnInAClickedFieldStaysOnItsLine()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    QList<My_video_subItem>& lines = entry->subtitles.subItems;
+    while (lines.size() < 240) {
+        const qint64 start = 10000 + lines.size() * 2000LL;
+        lines.append(My_video_subItem(start, start + 1500, QString("Line number %1").arg(lines.size())));
+    }
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    QCOMPARE(list->count(), 240);
+    QCOMPARE(list->currentRow(), 0);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(150);
+    QCoreApplication::processEvents();
+    const int scrolledTo = bar->value();
+
+    auto* start = list->customItemAt(150)->findChild<QLineEdit*>("lineEdit");
+    clickInto(start);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(start, "00:08:00,000");
+    QTest::keyClick(start, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(lines[150].startMs, 480000);
+    auto* text = list->customItemAt(150)->findChild<SRT_QTextEdit*>("textEdit");
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(bar->value(), scrolledTo);
+
+    // Control+Up from this line's text, Down from its end time: on from this line. The add
+    // and delete buttons of the draft page are off; a click on one selects its line all the same.
+    QTest::keyClick(text, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(list->currentRow(), 149);
+    clickInto(list->customItemAt(150)->ui->delpushButton);
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(lines.size(), 240);
+    auto* end = list->customItemAt(151)->findChild<QLineEdit*>("lineEdit_2");
+    clickInto(end);
+    QCOMPARE(list->currentRow(), 151);
+    QTest::keyClick(end, Qt::Key_Up);
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(QApplication::focusWidget(), end);
+    QVERIFY(qAbs(bar->value() - scrolledTo) <= 1);
+    QCOMPARE(lines[0].startMs, 0);
+}
+
+// A line of the draft made 560 characters long and translated at once: the box gives the
+// count and points of the text sent, which is what the service charges; the label follows.
+void TstDraftTranslationPage::confirmationQuotesTheTextSent()
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* label = page.findChild<QLabel*>("translation_info_label");
+    // "Hello", "Good morning", "See you", "Bye", each with a marker of 12.
+    QCOMPARE(label->text(), estimate(75));
+
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    auto* text = list->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
+    clickInto(text);
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(text, QString("abcdefghij").repeated(56));
+    const int balanceBefore = m_account.server.balance(m_account.email);
+    QVERIFY(translate(&page, *m_driver));
+
+    QCOMPARE(m_driver->seen.size(), 2);
+    QCOMPARE(m_driver->seen[0].text, "本功能将消耗积分\n\n " + estimate(75 - 12 + 560));
+    QCOMPARE(m_driver->seen[1].text, QString("翻译成功请求完成"));
+    const auto sent = m_account.server.requestsTo(LocalApiServer::TranslationPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(countOfSent(sent[0].json().value("source_text").toObject()), 623);
+    QCOMPARE(balanceBefore - m_account.server.balance(m_account.email), 6);
+    QCOMPARE(label->text(), estimate(623));
+
+    // Once the typing pauses, the label follows without a box. The reply rebuilt the rows.
+    text = list->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QString("z").repeated(77));
+    QTRY_COMPARE(label->text(), estimate(700));
 }
 
 QUILLCAST_TEST_MAIN(TstDraftTranslationPage)

@@ -263,6 +263,12 @@ private slots:
     void destroyedWithTheFocusInARow();
     void tabStaysInRowOrderThroughARandomWalk_data();
     void tabStaysInRowOrderThroughARandomWalk();
+    void returnInAClickedFieldStaysOnItsLine_data();
+    void returnInAClickedFieldStaysOnItsLine();
+    void keysMoveOnFromTheClickedLine_data();
+    void keysMoveOnFromTheClickedLine();
+    void clickSelectsTheLineOfAnyControl();
+    void rowTextEditsAreAnnounced();
 };
 
 void TestSrtListEditor::rowShowsItsLine()
@@ -1114,6 +1120,154 @@ void TestSrtListEditor::tabStaysInRowOrderThroughARandomWalk()
         const QString fault = checkTabOrder(step);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+}
+
+void TestSrtListEditor::returnInAClickedFieldStaysOnItsLine_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("isEnd");
+    QTest::addColumn<qint64>("storedMs");
+    QTest::newRow("start time") << "lineEdit" << "00:08:00,000" << false << qint64(480000);
+    QTest::newRow("end time") << "lineEdit_2" << "00:08:01,500" << true << qint64(481500);
+}
+
+// Scrolled deep into a long list, the user clicks into a line's time, types and presses
+// Return: the time is stored and the keys carry on in that line's text, where the view is.
+void TestSrtListEditor::returnInAClickedFieldStaysOnItsLine()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(QString, typed);
+    QFETCH(bool, isEnd);
+    QFETCH(qint64, storedMs);
+
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    QCOMPARE(list->currentRow(), 0);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(150);
+    QCoreApplication::processEvents();
+    const int scrolledTo = bar->value();
+    QVERIFY(rowInView(list, 150));
+
+    auto* time = field<QLineEdit>(row(150), qPrintable(fieldName));
+    QTest::mouseClick(time, Qt::LeftButton, {}, time->rect().center());
+    QCOMPARE(QApplication::focusWidget(), time);
+    QCOMPARE(list->currentRow(), 150);
+    QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(time, typed);
+    QTest::keyClick(time, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    SRTCustomItem* line = row(150);
+    QCOMPARE(isEnd ? doc.subItems.at(150).endMs : doc.subItems.at(150).startMs, storedMs);
+    QCOMPARE(focusedPlace(list), rowField(150, "textEdit"));
+    QCOMPARE(QApplication::focusWidget(), sourceField(line));
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(bar->value(), scrolledTo);
+    QCOMPARE(doc.subItems.at(0).startMs, 0);
+}
+
+void TestSrtListEditor::keysMoveOnFromTheClickedLine_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("expectedRow");
+
+    QTest::newRow("Down in the start time") << "lineEdit" << int(Qt::Key_Down) << int(Qt::NoModifier) << 151;
+    QTest::newRow("Up in the end time") << "lineEdit_2" << int(Qt::Key_Up) << int(Qt::NoModifier) << 149;
+    QTest::newRow("Control+Up in the text") << "textEdit" << int(Qt::Key_Up) << int(Qt::ControlModifier) << 149;
+    QTest::newRow("Control+Up in the translation") << "textEdit_2" << int(Qt::Key_Up) << int(Qt::ControlModifier) << 149;
+    QTest::newRow("Return on the seek button") << "seektoolButton" << int(Qt::Key_Return) << int(Qt::NoModifier) << 150;
+}
+
+// Clicking into any control of a row makes it the current row: the list's keys move on
+// from there, and the view stays on it.
+void TestSrtListEditor::keysMoveOnFromTheClickedLine()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, expectedRow);
+
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    list->setCurrentRow(3);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(149);
+    QCoreApplication::processEvents();
+    QVERIFY(rowInView(list, 150));
+    QVERIFY(rowInView(list, 151));
+
+    QWidget* clicked = field<QWidget>(row(150), qPrintable(fieldName));
+    // A text edit takes its clicks on its viewport.
+    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(clicked);
+    QWidget* target = scrollArea ? scrollArea->viewport() : clicked;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QCOMPARE(QApplication::focusWidget(), clicked);
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(doc.subItems.size(), 240);
+
+    QTest::keyClick(clicked, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();
+    QCOMPARE(list->currentRow(), expectedRow);
+    if (key == Qt::Key_Return)
+        QCOMPARE(focusedPlace(list), rowField(150, "textEdit"));
+    else
+        QCOMPARE(QApplication::focusWidget(), clicked);
+    QVERIFY(rowInView(list, 150));
+    QVERIFY(qAbs(bar->value() - 149) <= 1);
+}
+
+// A disabled button takes no focus and swallows its click, and a text edit reached by Tab
+// has the focus already when it is clicked: either click selects its line all the same.
+// Tab itself leaves the current row where it is.
+void TestSrtListEditor::clickSelectsTheLineOfAnyControl()
+{
+    QVERIFY(open(numberedDocument(240), false, Host::BetweenPageButtons));
+    list->setCurrentRow(3);
+    list->verticalScrollBar()->setValue(149);
+    QCoreApplication::processEvents();
+    QVERIFY(rowInView(list, 152));
+
+    QTest::mouseClick(addButton(row(150)), Qt::LeftButton);
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(doc.subItems.size(), 240);
+
+    QTest::mouseClick(translationField(row(151))->viewport(), Qt::LeftButton);
+    QCOMPARE(list->currentRow(), 151);
+    for (int step = 0; step < 8 && QApplication::focusWidget() != sourceField(row(152)); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusedPlace(list), rowField(152, "textEdit"));
+    QCOMPARE(list->currentRow(), 151);
+
+    QTest::mouseClick(sourceField(row(152))->viewport(), Qt::LeftButton);
+    QCOMPARE(list->currentRow(), 152);
+    QTest::keyClick(sourceField(row(152)), Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(list->currentRow(), 151);
+    QCOMPARE(focusedPlace(list), rowField(152, "textEdit"));
+}
+
+// The list tells its host when the lines' source texts change (the points estimate follows
+// them): an edit of a row's text, an added and a deleted line; a time or translation edit
+// changes nothing that is sent.
+void TestSrtListEditor::rowTextEditsAreAnnounced()
+{
+    QVERIFY(open(numberedDocument(3)));
+    QSignalSpy edits(list, &SRTQListWidget::linesEdited);
+    typeAtEnd(sourceField(row(1)), "ab");
+    QCOMPARE(edits.size(), 2);
+    typeAtEnd(translationField(row(1)), "x");
+    retype(startField(row(1)), "00:00:01,000");
+    QCOMPARE(edits.size(), 2);
+    // An emptied text is refused: the line keeps its text, nothing changed.
+    clearByKeys(sourceField(row(2)));
+    QCOMPARE(edits.size(), 2);
+    QTest::mouseClick(addButton(row(0)), Qt::LeftButton);
+    QCOMPARE(edits.size(), 3);
+    QTest::mouseClick(deleteButton(row(1)), Qt::LeftButton);
+    QCOMPARE(edits.size(), 4);
+    flushDeletions();
+    QCOMPARE(doc.subItems.size(), 3);
 }
 
 QUILLCAST_TEST_MAIN(TestSrtListEditor)

@@ -15,6 +15,7 @@
 #include "SRTCustomItem.h"
 #include "TestAccount.h"
 #include "SRTQListWidget.h"
+#include "SRTQTime.h"
 #include "UserModule.h"
 #include "UserModuleTesting.h"
 
@@ -23,10 +24,15 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -49,6 +55,53 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// An SRT file of one cue per text, two seconds apart.
+QByteArray srtOf(const QStringList& texts)
+{
+    QByteArray out;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString times = SRTQTime(i * 2000).toString(SRTQTime::textFormat()) + " --> "
+            + SRTQTime(i * 2000 + 1500).toString(SRTQTime::textFormat());
+        out += QString("%1\n%2\n%3\n\n").arg(i + 1).arg(times, texts.at(i)).toUtf8();
+    }
+    return out;
+}
+
+QStringList numberedTexts(int count)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << QString("Line number %1").arg(i);
+    return texts;
+}
+
+// Four lines of 19 characters: with their markers 4 x (19 + 12) = 124 characters, 1 point.
+const QStringList kSmallFile { "Subtitle line no. 1", "Subtitle line no. 2", "Subtitle line no. 3", "Subtitle line no. 4" };
+
+// The estimate of a document from "auto" to "en" that counts `count` characters.
+QString estimate(int count)
+{
+    return QString("自动监测 -> 英语\n原文字数统计: %1\n预估消耗积分: %2").arg(count).arg(count / 100);
+}
+
+// What the service counts of a request's texts: each text with its line marker.
+int countOfSent(const QJsonObject& sourceText)
+{
+    int count = 0;
+    for (auto it = sourceText.begin(); it != sourceText.end(); ++it)
+        count += int(it.value().toString().size()) + int(QString("<a id=%1></a>").arg(it.key()).size());
+    return count;
+}
+
+// A press and release of the left button in the middle of a row's field, as a user clicks
+// into it (a text edit takes its clicks on its viewport).
+void clickInto(QWidget* field)
+{
+    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(field);
+    QWidget* target = scrollArea ? scrollArea->viewport() : field;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 
 QStringList itemTexts(const QComboBox* box)
@@ -100,6 +153,10 @@ private slots:
     void translatesAgainAfterAStalledRequest();
     void serverTextInBoxesIsPlain_data();
     void serverTextInBoxesIsPlain();
+    void returnInAClickedFieldStaysOnItsLine();
+    void confirmationQuotesTheTextSent();
+    void estimateFollowsTheLines();
+    void closedWithATimeEditUnfinished();
 
 private:
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
@@ -942,6 +999,148 @@ void TstSrtPage::serverTextInBoxesIsPlain()
     QVERIFY(m_driver->waitAllAnswered());
     QCOMPARE(m_driver->seen.last().text, textStart + msg);
     QVERIFY(!m_driver->seen.last().richText);
+}
+
+// Scrolled to line 150 of a long file, the user clicks into its start time, types a time and
+// presses Return: the time is stored, and the keys carry on in this line's text, in view.
+void TstSrtPage::returnInAClickedFieldStaysOnItsLine()
+{
+    const QString path = m_out.filePath(QStringLiteral("long.srt"));
+    writeFile(path, srtOf(numberedTexts(240)));
+    CaptionEditVC page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    importFile(page, path);
+    // The file dialog has closed: the page is the window the user goes on in.
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    QCOMPARE(list->count(), 240);
+    QCOMPARE(list->currentRow(), 0);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(150);
+    QCoreApplication::processEvents();
+    const int scrolledTo = bar->value();
+
+    auto* start = list->customItemAt(150)->findChild<QLineEdit*>("lineEdit");
+    clickInto(start);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(start, "00:08:00,000");
+    QTest::keyClick(start, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.document()->subItems[150].startMs, 480000);
+    auto* text = list->customItemAt(150)->findChild<SRT_QTextEdit*>("textEdit");
+    QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(list->currentRow(), 150);
+    QCOMPARE(bar->value(), scrolledTo);
+
+    // Control+Up from this line's text, Down from its end time: on from this line.
+    QTest::keyClick(text, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(list->currentRow(), 149);
+    auto* end = list->customItemAt(150)->findChild<QLineEdit*>("lineEdit_2");
+    clickInto(end);
+    QCOMPARE(list->currentRow(), 150);
+    QTest::keyClick(end, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 151);
+    QCOMPARE(QApplication::focusWidget(), end);
+    QVERIFY(qAbs(bar->value() - scrolledTo) <= 1);
+    QCOMPARE(page.document()->subItems[0].startMs, 0);
+}
+
+// One line of a small file made 560 characters long and translated at once: the box gives
+// the count and points of the text sent, which is what the service charges.
+void TstSrtPage::confirmationQuotesTheTextSent()
+{
+    const QString path = m_out.filePath(QStringLiteral("small.srt"));
+    writeFile(path, srtOf(kSmallFile));
+    CaptionEditVC page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    importFile(page, path);
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto* label = page.findChild<QLabel*>("translation_info_label");
+    QCOMPARE(label->text(), estimate(124));
+
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    auto* text = list->customItemAt(1)->findChild<SRT_QTextEdit*>("textEdit");
+    clickInto(text);
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(text, QString("abcdefghij").repeated(56));
+    QCOMPARE(page.document()->subItems[1].rawText.size(), 560);
+    const int balanceBefore = m_server.balance(kEmail);
+    translate(page);
+
+    QCOMPARE(m_driver->seen.size(), 2);
+    QCOMPARE(m_driver->seen[0].title, QString("再次确认"));
+    QCOMPARE(m_driver->seen[0].text, "本功能将消耗积分\n\n " + estimate(124 - 19 + 560));
+    QCOMPARE(label->text(), estimate(665));
+    QCOMPARE(m_driver->seen[1].text, QString("翻译成功请求完成"));
+    const auto sent = m_server.requestsTo(LocalApiServer::TranslationPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(countOfSent(sent[0].json().value("source_text").toObject()), 665);
+    QCOMPARE(balanceBefore - m_server.balance(kEmail), 6);
+}
+
+// The label follows the lines once the typing pauses: after an edit, an added and a deleted
+// line; the box then quotes it.
+void TstSrtPage::estimateFollowsTheLines()
+{
+    const QString path = m_out.filePath(QStringLiteral("small.srt"));
+    writeFile(path, srtOf(kSmallFile));
+    CaptionEditVC page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    importFile(page, path);
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    auto* label = page.findChild<QLabel*>("translation_info_label");
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    QCOMPARE(label->text(), estimate(124));
+
+    auto* text = list->customItemAt(0)->findChild<SRT_QTextEdit*>("textEdit");
+    clickInto(text);
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, " and more");
+    QTRY_COMPARE(label->text(), estimate(133));
+
+    // A new empty line after the last: one more marker.
+    QTest::mouseClick(list->customItemAt(3)->findChild<QPushButton*>("addpushButton"), Qt::LeftButton);
+    QCOMPARE(page.document()->subItems.size(), 5);
+    QTRY_COMPARE(label->text(), estimate(145));
+
+    // The first line (28 characters) deleted.
+    QTest::mouseClick(list->customItemAt(0)->findChild<QPushButton*>("delpushButton"), Qt::LeftButton);
+    QCOMPARE(page.document()->subItems.size(), 4);
+    QTRY_COMPARE(label->text(), estimate(105));
+
+    m_driver->clickButton("取消");
+    QTest::mouseClick(page.findChild<QPushButton*>("to_WebTranslation_pushButton"), Qt::LeftButton);
+    QVERIFY(m_driver->waitAllAnswered());
+    QCOMPARE(m_driver->seen.size(), 1);
+    QCOMPARE(m_driver->seen[0].text, "本功能将消耗积分\n\n " + estimate(105));
+    QVERIFY(m_server.requestsTo(LocalApiServer::TranslationPath).isEmpty());
+}
+
+// The page goes while a row's time field has the focus and an edit it has not finished: the
+// field finishes the edit as the page closes, into the page's own document, which must still
+// be there then.
+void TstSrtPage::closedWithATimeEditUnfinished()
+{
+    auto page = std::make_unique<CaptionEditVC>();
+    page->show();
+    importFile(*page, fixture("sample.srt"));
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    auto* list = page->findChild<SRTQListWidget*>("srt_widget");
+    QPointer<QLineEdit> start = list->customItemAt(1)->findChild<QLineEdit*>("lineEdit");
+    clickInto(start);
+    QCOMPARE(QApplication::focusWidget(), start.data());
+    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(start, "00:00:09,000");
+    page.reset();
+    QVERIFY(!start);
 }
 
 QUILLCAST_TEST_MAIN(TstSrtPage)
