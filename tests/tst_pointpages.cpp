@@ -124,8 +124,8 @@ private:
     // module answers nothing at all.
     static constexpr int AnswerMs = 15000;
     // A big history page, and how long listing it may hold the event loop at most.
-    static constexpr int BigPageRows = 6000;
-    static constexpr qint64 BigPageFrozenMs = 20000;
+    static constexpr int BigPageRows = 8000;
+    static constexpr qint64 BigPageFrozenMs = 45000;
     // Waits for the module's answer to the page's request to `path`: the balance's, or the
     // first history page's (which the balance's success asks for). A test then checks what
     // the page shows at once: a page that shows the wrong thing fails when the answer has
@@ -845,10 +845,11 @@ void TstPointPages::remarksShownAsWritten()
 }
 
 // Each row appended alone laid the whole list out again, placing every row widget already
-// set: a page of 5,000 rows held the window for 40 s (RelWithDebInfo), 6,000 for about a
-// minute. Laid out once, 5,000 rows hold it for a second, 5.5 s in the sanitized build on a
-// loaded machine; the cost grows with the rows, not their square. The bound lies between,
-// far from both: a busy machine still meets it, the rows² cost fails it.
+// set: a page of 6,000 rows held the window for a minute (RelWithDebInfo), 8,000 for about
+// 100 s. Laid out once, 6,000 rows hold it for a second, 16 s in the sanitized build on a
+// machine with three times as many busy processes as processors; the cost grows with the
+// rows, not their square. The bound lies between, far from both: a busy sanitized build
+// still meets it, the rows² cost fails it.
 void TstPointPages::bigPageIsListedWhole()
 {
     const int entries = BigPageRows;
