@@ -5,10 +5,13 @@
 #include "ui_PointCellForm.h"
 #include "ui_PointForm.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QList>
+#include <QListWidget>
 #include <QListWidgetItem>
 #include <QScrollBar>
 #include <QTimer>
@@ -128,27 +131,60 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         return;
     showFailure(QString());
 
-    const int rowsBefore = ui->listWidget->count();
+    // The page's entries, in array order; elements that are not objects are skipped.
+    struct Entry
+    {
+        QString remarks;
+        QString date;
+        int fee = 0;
+    };
+    QList<Entry> entries;
     const QJsonArray results = data.value(QLatin1String("results")).toArray();
+    entries.reserve(results.size());
     for (const QJsonValue& value : results) {
         if (!value.isObject())
             continue;
         const QJsonObject entry = value.toObject();
-        const QString remarks = UserModule::displayText(entry.value(QLatin1String("remarks")).toString());
-        const int fee = entry.value(QLatin1String("fee")).toInt(0);
         const QString created = entry.value(QLatin1String("created")).toString();
-        const QString date = QDateTime::fromString(created, Qt::ISODate)
-                                 .toTimeSpec(Qt::LocalTime)
-                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        entries.append({ UserModule::displayText(entry.value(QLatin1String("remarks")).toString()),
+                         QDateTime::fromString(created, Qt::ISODate)
+                             .toTimeSpec(Qt::LocalTime)
+                             .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                         entry.value(QLatin1String("fee")).toInt(0) });
+    }
 
-        auto* item = new QListWidgetItem();
-        auto* cell = new PointCellForm();
-        cell->ui->name_label->setText(remarks);
-        cell->ui->date_label->setText(date);
-        cell->ui->point_num_label->setText(QString::number(fee));
-        item->setSizeHint(cell->size());
-        ui->listWidget->addItem(item);
-        ui->listWidget->setItemWidget(item, cell);
+    // Each row appended alone laid the whole list out again, and every layout placed every
+    // row widget already set: a page of n rows cost n² (10,000 rows held the window for
+    // minutes). The page's rows go in with one insertion, then get their row widgets, which
+    // only mark the list for a layout, and then the list is laid out: a page costs one or two
+    // layouts of the whole list (the insertion lays out a list that holds row widgets), not
+    // one for each row.
+    QListWidget* list = ui->listWidget;
+    if (!entries.isEmpty()) {
+        const int rowsBefore = list->count();
+        list->model()->insertRows(rowsBefore, int(entries.size()));
+        PointCellForm* last = nullptr;
+        for (int i = 0; i < entries.size(); ++i) {
+            const Entry& entry = entries.at(i);
+            QListWidgetItem* item = list->item(rowsBefore + i);
+            auto* cell = new PointCellForm();
+            cell->ui->name_label->setText(entry.remarks);
+            cell->ui->date_label->setText(entry.date);
+            cell->ui->point_num_label->setText(QString::number(entry.fee));
+            item->setSizeHint(cell->size());
+            list->setItemWidget(item, cell);
+            last = cell;
+        }
+        // Qt posts every widget it shows an update of its own. Handled once the row widgets
+        // are in their places, each would make a widget of its own to repaint, and the
+        // repaint compares each with all its siblings: rows² again (6 s for 10,000 rows).
+        // Handled now, while the new row widgets still lie on top of one another at the top
+        // of the list, in an area already due for repainting (the one the last of them
+        // leaves as it is hidden), each is merged into that area; the layout then shows and
+        // places them, and the rows in view are repainted with the list.
+        last->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        list->doItemsLayout();
     }
 
     m_nextPageUrl = data.value(QLatin1String("next")).toString();
@@ -157,7 +193,7 @@ void PointForm::appendPointLogPage(const QJsonObject& data)
         m_nextPageUrl.clear();
     m_loading = false;
     // An empty page makes the list no fuller: filling on would only ask again and again.
-    if (ui->listWidget->count() > rowsBefore)
+    if (!entries.isEmpty())
         QTimer::singleShot(50, this, [this] { fillIfNoScrollBar(); });
 }
 

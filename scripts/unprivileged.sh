@@ -37,7 +37,7 @@ failed=()
 for test in $tests; do
     log="$copy/$test.log"
     echo "== $test as $user"
-    if runuser -u "$user" -- env HOME="$copy/home" TMPDIR="$copy/tmp" QT_QPA_PLATFORM=offscreen \
+    if runuser -u "$user" -- env HOME="$copy/home" TMPDIR="$copy/tmp" QT_QPA_PLATFORM=offscreen QTEST_DISABLE_STACK_DUMP=1 \
         QUILLCAST_FIXTURES_DIR="$copy/fixtures" timeout 600 "$copy/bin/$test" >"$log" 2>&1; then
         # The skips left show what this user cannot check either.
         grep -E '^(SKIP|Totals)' "$log" || true

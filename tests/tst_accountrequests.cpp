@@ -17,6 +17,11 @@ const QString TokenKey = QStringLiteral("user_info/authToken");
 const QString Email = QStringLiteral("alice@quillcast.example");
 const QString Password = QStringLiteral("s3cret");
 
+// The signals that answer a balance or a history page: a request is awaited until one of
+// its own comes, success or failure alike, and what came is compared at once.
+const QByteArrayList BalanceAnswers { "getPointSuccess", "getPointFailure" };
+const QByteArrayList HistoryAnswers { "getPointLogSuccess", "getPointLogFailure" };
+
 QJsonObject replyOf(const char* json)
 {
     return QJsonDocument::fromJson(json).object();
@@ -240,10 +245,10 @@ private slots:
         });
         SignalRecorder rec(m);
         m->getWebPoint();
-        QVERIFY(rec.waitFor("getPointSuccess"));
+        QVERIFY(rec.waitForAny(BalanceAnswers));
         disconnect(c);
-        QCOMPARE(seen, balance);
         QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getPointSuccess" }));
+        QCOMPARE(seen, balance);
         if (!canned.isEmpty())
             QCOMPARE(data, QJsonDocument::fromJson(canned).object().value("data").toObject());
     }
@@ -278,7 +283,7 @@ private slots:
         m->m_pointBalance = 42;
         SignalRecorder rec(m);
         m->getWebPoint();
-        QVERIFY(rec.waitFor("getPointFailure"));
+        QVERIFY(rec.waitForAny(BalanceAnswers));
         QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getPointFailure" }));
         QCOMPARE(rec.first("getPointFailure").value(0).toString(), QStringLiteral("服务器的回复无法读取"));
         QCOMPARE(m->m_pointBalance, 42);
@@ -291,7 +296,8 @@ private slots:
         m->m_pointBalance = 55;
         SignalRecorder rec(m);
         m->getWebPoint();
-        QVERIFY(rec.waitFor("getPointFailure"));
+        QVERIFY(rec.waitForAny(BalanceAnswers));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getPointFailure" }));
         QCOMPARE(rec.first("getPointFailure").value(0).toString(), QStringLiteral("稍后再试"));
         QCOMPARE(m->m_pointBalance, 55);
     }
@@ -313,7 +319,7 @@ private slots:
         const QString token = useServerSession();
         SignalRecorder rec(m);
         m->getWebPointLog(given.isEmpty() ? given : m_server.url(given));
-        QVERIFY(rec.waitFor("getPointLogSuccess"));
+        QVERIFY(rec.waitForAny(HistoryAnswers));
         waitQuiet();
         // The history runs on its own manager: no busy expectedSignals.
         QCOMPARE(rec.names(), QByteArrayList({ "getPointLogSuccess" }));
@@ -410,7 +416,7 @@ private slots:
         m_server.answerWith(LocalApiServer::PointLogPath, 200, body);
         SignalRecorder rec(m);
         m->getWebPointLog(QString());
-        QVERIFY(rec.waitFor(outcome));
+        QVERIFY(rec.waitForAny(HistoryAnswers));
         waitQuiet();
         QCOMPARE(rec.names(), QByteArrayList { outcome });
         if (outcome == "getPointLogFailure")
@@ -432,7 +438,7 @@ private slots:
         m_server.misbehave(LocalApiServer::Misbehaviour(misbehaviour), LocalApiServer::PointLogPath);
         SignalRecorder rec(m);
         m->getWebPointLog(QString());
-        QVERIFY(rec.waitFor("getPointLogFailure"));
+        QVERIFY(rec.waitForAny(HistoryAnswers));
         waitQuiet();
         QCOMPARE(rec.names(), QByteArrayList({ "getPointLogFailure" }));
         QVERIFY(!rec.first("getPointLogFailure").value(0).toString().isEmpty());
@@ -542,8 +548,10 @@ private slots:
         QVERIFY(fresh != old);
         QVERIFY(m_server.isValidToken(fresh));
         QVERIFY(!m->isLoggedIn()); // the state is not the refresh's business
+        rec.clear();
         m->getWebPoint();
-        QVERIFY(rec.waitFor("getPointSuccess"));
+        QVERIFY(rec.waitForAny(BalanceAnswers));
+        QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", "getPointSuccess" }));
         QCOMPARE(m_server.requestsTo(LocalApiServer::PointPath).first().header("Token"), fresh.toUtf8());
     }
 
@@ -577,9 +585,13 @@ private slots:
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("failure");
-        QTest::newRow("mailed code") << 0 << QString(LocalApiServer::RegisterCodePath) << QByteArray("getRegisterCodeFailure");
-        QTest::newRow("sign-up") << 1 << QString(LocalApiServer::RegisterPath) << QByteArray("emailRegisterFailure");
-        QTest::newRow("points") << 2 << QString(LocalApiServer::PointPath) << QByteArray("getPointFailure");
+        QTest::addColumn<QByteArray>("success");
+        QTest::newRow("mailed code") << 0 << QString(LocalApiServer::RegisterCodePath) << QByteArray("getRegisterCodeFailure")
+                                     << QByteArray("getRegisterCodeSuccess");
+        QTest::newRow("sign-up") << 1 << QString(LocalApiServer::RegisterPath) << QByteArray("emailRegisterFailure")
+                                 << QByteArray("emailRegisterCodeSuccess");
+        QTest::newRow("points") << 2 << QString(LocalApiServer::PointPath) << QByteArray("getPointFailure")
+                                << QByteArray("getPointSuccess");
     }
 
     void refusedRepliesCarryTheServersMessage()
@@ -587,6 +599,7 @@ private slots:
         QFETCH(int, operation);
         QFETCH(QString, path);
         QFETCH(QByteArray, failure);
+        QFETCH(QByteArray, success);
         useServerSession();
         m_server.answerWith(path, 200, R"({"code":-5})"); // no "msg": the refusal says its code
         SignalRecorder rec(m);
@@ -595,7 +608,7 @@ private slots:
         case 1: m->emailRegister("a", "a@b", "1", "p", ""); break;
         case 2: m->getWebPoint(); break;
         }
-        QVERIFY(rec.waitFor(failure));
+        QVERIFY(rec.waitForAny({ failure, success }));
         QCOMPARE(rec.names(), QByteArrayList({ "start_qProgressSig", "end_qProgressSig", failure }));
         QCOMPARE(rec.first(failure).value(0).toString(), QStringLiteral("服务器拒绝了请求(代码 -5)"));
     }

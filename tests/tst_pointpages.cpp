@@ -41,6 +41,21 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, message);
 }
 
+// Tells whether a widget has been painted since it was installed.
+class PaintSeen : public QObject
+{
+public:
+    explicit PaintSeen(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TstPointPages : public QObject
@@ -79,6 +94,7 @@ private slots:
     void historyDoesNotGoRoundInCircles_data();
     void historyDoesNotGoRoundInCircles();
     void remarksShownAsWritten();
+    void bigPageIsListedWhole();
     void buyPointsLoggedOutAsksToLogIn();
     void buyPointsLoggedInOpensShop();
 
@@ -103,6 +119,18 @@ private:
     // Returns once the check that a page arms when it has appended a history page has run.
     static void waitPastFillCheck();
     int historyRepliesAwaited() const { return quillcast_test::historyRepliesAwaited(m_module); }
+    // Bound on the module's answer to a request of the page: it always comes, as a success
+    // or a failure signal (a time-out is a failure), so the bound is reached only when the
+    // module answers nothing at all.
+    static constexpr int AnswerMs = 15000;
+    // A big history page, and how long listing it may hold the event loop at most.
+    static constexpr int BigPageRows = 8000;
+    static constexpr qint64 BigPageFrozenMs = 45000;
+    // Waits for the module's answer to the page's request to `path`: the balance's, or the
+    // first history page's (which the balance's success asks for). A test then checks what
+    // the page shows at once: a page that shows the wrong thing fails when the answer has
+    // come, not after waiting out a bound for what it should have shown.
+    [[nodiscard]] static bool waitForAnswer(SignalRecorder& answers, const QString& path, int limitMs = AnswerMs);
     // Shows that nothing more happens: true once nothing has been requested for `quietMs`;
     // false, saying what kept coming, when requests still come after `limitMs`.
     [[nodiscard]] bool waitQuiet(int quietMs = 300, int limitMs = 20000);
@@ -198,6 +226,26 @@ QString TstPointPages::failureText() const
 {
     QLabel* label = failureLabel();
     return label && label->isVisible() ? label->text() : QString();
+}
+
+bool TstPointPages::waitForAnswer(SignalRecorder& answers, const QString& path, int limitMs)
+{
+    if (!answers.waitForAny({ "getPointSuccess", "getPointFailure" }, limitMs)) {
+        qWarning("the module gave no answer to the balance within %d ms", limitMs);
+        return false;
+    }
+    if (path == QLatin1String(LocalApiServer::PointPath))
+        return true;
+    if (answers.count("getPointSuccess") == 0) {
+        qWarning("the balance failed, so no history page was asked for: %s",
+                 qPrintable(answers.first("getPointFailure").value(0).toString()));
+        return false;
+    }
+    if (!answers.waitForAny({ "getPointLogSuccess", "getPointLogFailure" }, limitMs)) {
+        qWarning("the module gave no answer to the history page within %d ms", limitMs);
+        return false;
+    }
+    return true;
 }
 
 bool TstPointPages::waitQuiet(int quietMs, int limitMs)
@@ -318,9 +366,12 @@ void TstPointPages::failedPageStuckUntilRefresh()
     const int rowsBefore = rowCount();
 
     m_server.misbehave(how, LocalApiServer::PointLogPath);
+    SignalRecorder answers(m_module);
     scrollBar()->setValue(scrollBar()->maximum());
-    QTRY_COMPARE(historyRequests(), pagesBefore + 1);
-    QTRY_VERIFY(!failureText().isEmpty());
+    QVERIFY(answers.waitForAny({ "getPointLogSuccess", "getPointLogFailure" }, AnswerMs));
+    QCOMPARE(historyRequests(), pagesBefore + 1);
+    QCOMPARE(answers.count("getPointLogFailure"), 1);
+    QVERIFY2(!failureText().isEmpty(), "the page does not say that the history failed");
     QVERIFY(waitQuiet());
     QCOMPARE(rowCount(), rowsBefore);
 
@@ -402,8 +453,9 @@ void TstPointPages::failureIsShownOnThePage()
     QVERIFY(failureLabel());
     QCOMPARE(failureText(), QString());
 
+    SignalRecorder answers(m_module);
     showPage();
-    QTRY_VERIFY_WITH_TIMEOUT(!failureText().isEmpty(), 15000);
+    QVERIFY(waitForAnswer(answers, path));
     const QString shown = failureText();
     QVERIFY2(shown.startsWith(start) && shown.endsWith(end) && shown.size() > QStringLiteral("积分加载失败: ").size(),
              qPrintable(shown));
@@ -457,9 +509,11 @@ void TstPointPages::entryIsShown()
     // Elements that are not objects are skipped.
     m_server.answerWith(LocalApiServer::PointLogPath, 200,
                         R"({"code":0,"msg":"ok","data":{"results":[42,)" + entry + R"(,"text",null],"next":null}})");
+    SignalRecorder answers(m_module);
     showPage();
-    QTRY_COMPARE(historyRequests(), 1);
-    QTRY_COMPARE(rowCount(), 1);
+    QVERIFY(waitForAnswer(answers, LocalApiServer::PointLogPath));
+    QCOMPARE(historyRequests(), 1);
+    QCOMPARE(rowCount(), 1);
     QCOMPARE(rowText(0, "name_label"), name);
     QCOMPARE(rowText(0, "date_label"), date);
     QCOMPARE(rowText(0, "point_num_label"), points);
@@ -540,13 +594,15 @@ void TstPointPages::longServerTextsLeaveTheWindowFree()
     else
         m_server.answerWith(LocalApiServer::PointPath, 200,
                             QJsonDocument(QJsonObject { { "code", 1 }, { "msg", million } }).toJson());
+    SignalRecorder answers(m_module);
     EventLoopGap gap;
     showPage();
+    QVERIFY(waitForAnswer(answers, remarks ? LocalApiServer::PointLogPath : LocalApiServer::PointPath,
+                          LocalApiServer::LargeReplyMs));
     if (remarks) {
-        QTRY_COMPARE_WITH_TIMEOUT(rowCount(), 1, LocalApiServer::LargeReplyMs);
+        QCOMPARE(rowCount(), 1);
         QCOMPARE(rowText(0, "name_label"), cut);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!failureText().isEmpty(), LocalApiServer::LargeReplyMs);
         QCOMPARE(failureText(), QStringLiteral("积分加载失败: ") + cut);
     }
     // Let the page lay out and paint what it shows.
@@ -779,11 +835,62 @@ void TstPointPages::remarksShownAsWritten()
     const QString remarks = QStringLiteral("<a href='https://elsewhere.example/'>点击领取积分</a><img src='file:///tmp/x.png'>");
     logInNewUser(0);
     m_server.addPointLog(m_email, remarks, 5);
+    SignalRecorder answers(m_module);
     showPage();
-    QTRY_COMPARE(rowCount(), 1);
+    QVERIFY(waitForAnswer(answers, LocalApiServer::PointLogPath));
+    QCOMPARE(rowCount(), 1);
     QWidget* cell = list()->itemWidget(list()->item(0));
     QCOMPARE(cell->findChild<QLabel*>("name_label")->text(), remarks);
     QVERIFY(!quillcast_test::drawsAsRichText(cell->findChild<QLabel*>("name_label")));
+}
+
+// Each row appended alone laid the whole list out again, placing every row widget already
+// set: a page of 6,000 rows held the window for a minute (RelWithDebInfo), 8,000 for about
+// 100 s. Laid out once, 6,000 rows hold it for a second, 16 s in the sanitized build on a
+// machine with three times as many busy processes as processors; the cost grows with the
+// rows, not their square. The bound lies between, far from both: a busy sanitized build
+// still meets it, the rows² cost fails it.
+void TstPointPages::bigPageIsListedWhole()
+{
+    const int entries = BigPageRows;
+    logInNewUser(entries);
+    m_server.setPointLogPageSize(entries);
+    SignalRecorder answers(m_module);
+    // Watches rows in view for their paint from the moment the page has listed them (this
+    // connection is handled after the page's own).
+    std::unique_ptr<PaintSeen> firstRow;
+    std::unique_ptr<PaintSeen> fourthRow;
+    const auto listed = connect(m_module, &UserModule::getPointLogSuccess, this, [&] {
+        if (rowCount() < 4)
+            return;
+        firstRow = std::make_unique<PaintSeen>(list()->itemWidget(list()->item(0))->findChild<QLabel*>("name_label"));
+        fourthRow = std::make_unique<PaintSeen>(list()->itemWidget(list()->item(3))->findChild<QLabel*>("point_num_label"));
+    });
+    const auto disconnectListed = qScopeGuard([&] { disconnect(listed); });
+    EventLoopGap gap;
+    showPage();
+    QVERIFY(waitForAnswer(answers, LocalApiServer::PointLogPath, LocalApiServer::LargeReplyMs));
+    QCOMPARE(answers.count("getPointLogSuccess"), 1);
+    // The rows in view are painted when the event loop next runs: let it.
+    waitPastFillCheck();
+    const qint64 frozenMs = gap.longestMs();
+    qInfo("%d rows listed; the event loop stood still for %lld ms at most", entries, frozenMs);
+    QVERIFY(firstRow && fourthRow);
+    QVERIFY2(firstRow->painted && fourthRow->painted, "the rows in view were not painted");
+
+    expectWholeHistory(entries);
+    // Every row lies below the one before it, as high as its row widget's form, and the
+    // row widget sits in its place.
+    for (int row = 0; row < entries; ++row) {
+        const QRect place = list()->visualItemRect(list()->item(row));
+        QCOMPARE(place.height(), 51);
+        if (row > 0)
+            QCOMPARE(place.top(), list()->visualItemRect(list()->item(row - 1)).bottom() + 1);
+        QVERIFY2(place.contains(list()->itemWidget(list()->item(row))->geometry()), qPrintable(QString::number(row)));
+    }
+    QCOMPARE(rowText(entries - 1, "point_num_label"), QString("1"));
+    QVERIFY(scrollBar()->isVisible());
+    QVERIFY2(frozenMs < BigPageFrozenMs, qPrintable(QStringLiteral("frozen for %1 ms").arg(frozenMs)));
 }
 
 void TstPointPages::buyPointsLoggedOutAsksToLogIn()

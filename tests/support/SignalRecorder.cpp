@@ -67,3 +67,13 @@ bool SignalRecorder::waitFor(const QByteArray& name, int times, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return count(name) >= times; }, timeoutMs);
 }
+
+bool SignalRecorder::waitForAny(const QByteArrayList& names, int timeoutMs)
+{
+    return QTest::qWaitFor([&] {
+        for (const QByteArray& name : names)
+            if (count(name) > 0)
+                return true;
+        return false;
+    }, timeoutMs);
+}

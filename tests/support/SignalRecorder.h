@@ -39,6 +39,10 @@ public:
     QVariantList last(const QByteArray& name) const;
     // Processes events until `name` has been emitted `times` times in all (or the time is up).
     bool waitFor(const QByteArray& name, int times = 1, int timeoutMs = 10000);
+    // Processes events until one of `names` has been emitted (or the time is up). Wait for
+    // every signal that can answer a request, its failure and its success alike, then
+    // compare at once: a wrong answer then fails the test when it comes, not at the bound.
+    bool waitForAny(const QByteArrayList& names, int timeoutMs = 10000);
     void clear() { emissions.clear(); }
 
 private slots:
