@@ -2,6 +2,7 @@
 
 #include "AppConstants.h"
 #include "BuildConfig.h"
+#include "DisplayText.h"
 #include "LoginWindow.h"
 
 #include <QCryptographicHash>
@@ -71,6 +72,7 @@ const char LogInAttemptProperty[] = "quillcastLogInAttempt";
 const char PointRequestProperty[] = "quillcastPointRequest";
 const char PointLogRequestProperty[] = "quillcastPointLogRequest";
 const char TimedOutProperty[] = "quillcastTimedOut";
+const char TooLargeProperty[] = "quillcastTooLarge";
 
 // A reply body read as the web API's envelope.
 struct ApiReply
@@ -116,10 +118,73 @@ std::optional<int> wholeNumber(const QJsonValue& value)
     return int(number);
 }
 
+// How much of a size-limited reply's body Qt's network thread reads ahead of what has been
+// taken from the reply.
+constexpr qint64 ReadAheadBytes = 256 * 1024;
+const char ReceivedBodyName[] = "quillcastReceivedBody";
+
+// The body of a size-limited reply (an account request's), taken from the reply as it comes,
+// up to the limit. A child of the reply.
+class ReceivedBody : public QObject
+{
+public:
+    ReceivedBody(QNetworkReply* reply, qint64 limit)
+        : QObject(reply)
+        , m_limit(limit)
+    {
+        setObjectName(QLatin1String(ReceivedBodyName));
+    }
+
+    static ReceivedBody* of(const QNetworkReply* reply)
+    {
+        return static_cast<ReceivedBody*>(
+            reply->findChild<QObject*>(QLatin1String(ReceivedBodyName), Qt::FindDirectChildrenOnly));
+    }
+
+    // Takes what the reply holds. A body past the limit, or a length announced past it, stops
+    // the reply, which then counts as one that cannot be read.
+    void take(QNetworkReply* reply)
+    {
+        if (tooLarge)
+            return;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        tooLarge = declared.isValid() && declared.toLongLong() > m_limit;
+        if (!tooLarge) {
+            bytes += reply->read(m_limit + 1 - bytes.size());
+            tooLarge = bytes.size() > m_limit;
+        }
+        if (!tooLarge)
+            return;
+        bytes.clear();
+        reply->setProperty(TooLargeProperty, true);
+        reply->abort();
+    }
+
+    QByteArray bytes;
+    bool tooLarge = false;
+
+private:
+    const qint64 m_limit;
+};
+
+// A reply's body: for a size-limited one, what was taken of it (nothing when it was stopped).
+QByteArray replyBody(QNetworkReply* reply)
+{
+    ReceivedBody* received = ReceivedBody::of(reply);
+    if (!received)
+        return reply->readAll();
+    received->take(reply);
+    return received->bytes;
+}
+
 ApiReply readApiReply(QNetworkReply* reply)
 {
     ApiReply r;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    const QByteArray body = replyBody(reply);
+    // Stopped at the size limit: what came of it is not the whole reply.
+    if (reply->property(TooLargeProperty).toBool())
+        return r;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
     r.body = doc.object();
     const std::optional<int> code = wholeNumber(r.body.value(QLatin1String("code")));
     r.readable = doc.isObject() && code.has_value();
@@ -272,12 +337,7 @@ QString UserModule::parseErrorMessageFromResponse(const QJsonObject& response)
 
 QString UserModule::displayText(const QString& text)
 {
-    if (text.size() <= MaxDisplayChars)
-        return text;
-    qsizetype end = MaxDisplayChars;
-    if (text.at(end - 1).isHighSurrogate())
-        --end; // not half a character
-    return text.left(end) + QChar(0x2026);
+    return cutForDisplay(text, MaxDisplayChars);
 }
 
 // ---- request conventions ----
@@ -309,9 +369,10 @@ QNetworkReply* UserModule::send(QNetworkAccessManager& manager, const QString& u
 
 // Without limits a server that never answers, or answers a byte at a time, keeps the
 // request, and its page, waiting forever. `deadlineMs`: the whole exchange; `replyDeadlineMs`:
-// the reply from its beginning (its headers or first bytes); 0: no such limit.
+// the reply from its beginning (its headers or first bytes); `replyBytes`: the reply's body as
+// received (a declared length above it stops the reply at its headers); 0: no such limit.
 void UserModule::limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs,
-                               int replyDeadlineMs)
+                               int replyDeadlineMs, qint64 replyBytes)
 {
     const auto timeOut = [reply] {
         if (reply->isFinished())
@@ -341,11 +402,29 @@ void UserModule::limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyByte
         connect(reply, &QNetworkReply::metaDataChanged, rest, begun);
         connect(reply, &QNetworkReply::downloadProgress, rest, begun);
     }
+    if (replyBytes > 0) {
+        // The body is taken from the reply as it comes, and the reply holds little of it
+        // meanwhile: Qt's network thread reads on only as the reply's buffer is emptied, so
+        // that no more of a large body reaches memory than the limit and the read-ahead.
+        auto* received = new ReceivedBody(reply, replyBytes);
+        // Qt hands the size to its network thread only for a request under way: a GET is
+        // from the start, a request with a body from the event loop's next turn, which the
+        // second setting follows (before any of the reply can have come).
+        reply->setReadBufferSize(ReadAheadBytes);
+        QTimer::singleShot(0, received, [reply] { reply->setReadBufferSize(ReadAheadBytes); });
+        connect(reply, &QNetworkReply::metaDataChanged, received, [reply, received] { received->take(reply); });
+        connect(reply, &QNetworkReply::readyRead, received, [reply, received] { received->take(reply); });
+    }
 }
 
 bool UserModule::timedOut(const QNetworkReply* reply)
 {
     return reply->property(TimedOutProperty).toBool();
+}
+
+bool UserModule::tooLarge(const QNetworkReply* reply)
+{
+    return reply->property(TooLargeProperty).toBool();
 }
 
 // A failed transfer's error text: a time-out says so, rather than "Operation canceled".
@@ -369,7 +448,8 @@ QNetworkReply* UserModule::postJson(const QString& url, const QJsonObject& body,
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Indented);
     QNetworkReply* reply = send(m_networkManager, url, withToken, &bytes);
     if (reply)
-        limitTransfer(reply, s_limits.accountIdleMs, bytes.size(), s_limits.accountDeadlineMs);
+        limitTransfer(reply, s_limits.accountIdleMs, bytes.size(), s_limits.accountDeadlineMs, 0,
+                      s_limits.accountReplyBytes);
     else
         QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
     return reply;
@@ -380,7 +460,7 @@ QNetworkReply* UserModule::getJson(const QString& url)
 {
     QNetworkReply* reply = send(m_networkManager, url, true, nullptr);
     if (reply)
-        limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs);
+        limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs, 0, s_limits.accountReplyBytes);
     else
         QTimer::singleShot(0, this, &UserModule::failUnsentRequest);
     return reply;
@@ -503,7 +583,7 @@ void UserModule::getWebPointLog(QString pageUrl)
         return;
     }
     reply->setProperty(PointLogRequestProperty, ++m_pointLogRequests);
-    limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs);
+    limitTransfer(reply, s_limits.accountIdleMs, 0, s_limits.accountDeadlineMs, 0, s_limits.accountReplyBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
         handleGetPointLogResponse(reply);
         manager->deleteLater();
@@ -524,7 +604,8 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
     }
 
     const QUrl url = reply->request().url();
-    if (reply->error() != QNetworkReply::NoError) {
+    // A reply stopped at the size limit reaches its handler, as a reply that cannot be read.
+    if (reply->error() != QNetworkReply::NoError && !tooLarge(reply)) {
         // The points page says why it has no balance. First: the box that the shared signal
         // raises runs a modal loop, which would hold the page's text back until it closes.
         if (url == QUrl(POINT_U_API_URL))
@@ -653,7 +734,7 @@ void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
     reply->deleteLater();
     if (isSuperseded(reply))
         return;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != QNetworkReply::NoError && !tooLarge(reply)) {
         emit getPointLogFailure(transferErrorText(reply));
         return;
     }

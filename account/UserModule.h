@@ -28,8 +28,9 @@ enum Value : int {
 // getPointFailure, so that the points page can say why it has none.
 //
 // A reply is a success only when its body is a JSON object whose "code" is the number 0;
-// any other body is the request's failure (a proxy's page, a body cut short, another shape),
-// and so is a balance success without a whole-number balance. A refusal without a "msg"
+// any other body is the request's failure (a proxy's page, a body cut short, another shape,
+// an account reply larger than TransferLimits::accountReplyBytes), and so is a balance
+// success without a whole-number balance. A refusal without a "msg"
 // fails with a text that gives its code. Every text from the server that the signals carry
 // is cut to displayText().
 //
@@ -119,6 +120,9 @@ public:
     static constexpr int DefaultAccountDeadlineMs = 60000;
     static constexpr int DefaultTranslationTimeoutMs = 120000;
     static constexpr int DefaultUploadFloorBytesPerSecond = 16 * 1024;
+    // The largest account reply body read (a real one is a few kilobytes, a history page some
+    // ten): a larger one is a reply that cannot be read, and no more of it is received.
+    static constexpr qint64 DefaultAccountReplyBytes = 16 * 1024 * 1024;
     struct TransferLimits
     {
         // Inactivity: no byte moving either way for this long. The translation may take the
@@ -132,6 +136,10 @@ public:
         // as sent once the system has buffered it (megabytes), so until the reply begins the
         // inactivity limit is lengthened by the time the body takes at this rate.
         int uploadFloorBytesPerSecond = DefaultUploadFloorBytesPerSecond;
+        // The size of an account reply's body (points history included), as received: one
+        // that would exceed it is stopped there and fails as a reply that cannot be read. The
+        // translation's reply has no such limit.
+        qint64 accountReplyBytes = DefaultAccountReplyBytes;
     };
     // Affect requests made afterwards.
     static void setTransferLimits(const TransferLimits& limits);
@@ -194,8 +202,10 @@ private:
     QNetworkRequest jsonRequest(const QString& url, bool withToken) const;
     QNetworkReply* send(QNetworkAccessManager& manager, const QString& url, bool withToken, const QByteArray* body);
     static void limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs,
-                              int replyDeadlineMs = 0);
+                              int replyDeadlineMs = 0, qint64 replyBytes = 0);
     static bool timedOut(const QNetworkReply* reply);
+    // Stopped for its size: the reply is read as one that cannot be read, not as a transport error.
+    static bool tooLarge(const QNetworkReply* reply);
     static QString transferErrorText(const QNetworkReply* reply);
     // What the reply was sent under has been superseded: its log-in, its log-in attempt,
     // or, for a balance or history request, a later request of its kind.

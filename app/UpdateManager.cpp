@@ -2,6 +2,7 @@
 
 #include "AppConstants.h"
 #include "BuildConfig.h"
+#include "DisplayText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,11 +15,15 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 UpdateManager* MyUpdateManager_obj = nullptr;
 
@@ -38,34 +43,140 @@ constexpr time_t ConnectionTimeoutSeconds = 5;
 
 using Json = nlohmann::json;
 
-// How deep a reply may nest. The site's reply has three levels (the array of page records,
-// a record, its "acf"), a whole page record with its links about five: 64 leaves the site
-// room. Nothing deeper is kept of a reply, which is then refused.
-constexpr int MaxReplyDepth = 64;
-
-// Finds where a reply stops being JSON, without the parser's exceptions.
-class ParseErrorPosition : public nlohmann::json_sax<Json>
+// Reads a reply in one pass over the parser's events, in time linear in its length: checks
+// its syntax everywhere, stops at the first container deeper than the limit, at the first
+// syntax error or at the deadline, and builds of it only what the check looks at: element 0
+// when the reply is an array. The rest is only checked, never built, so a reply of many
+// elements costs no memory beyond its text.
+class ReplyReader : public nlohmann::json_sax<Json>
 {
 public:
-    std::size_t position = 0;
+    enum class Verdict { Read, SyntaxError, TooDeep, TooSlow };
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
+    explicit ReplyReader(std::chrono::steady_clock::time_point deadline)
+        : m_deadline(deadline)
+    {
+    }
+
+    Verdict verdict = Verdict::Read;
+    // Where the reply stops being JSON (SyntaxError).
+    std::size_t errorPosition = 0;
+    // The kind of the whole reply: null, array, object, or any other of a value.
+    Json::value_t kind = Json::value_t::discarded;
+    // Element 0 of an array; null when there is none.
+    Json element;
+
+    bool null() override { return value(Json::value_t::null, [] { return Json(); }); }
+    bool boolean(bool v) override { return value(Json::value_t::boolean, [v] { return Json(v); }); }
+    bool number_integer(number_integer_t v) override
+    {
+        return value(Json::value_t::number_integer, [v] { return Json(v); });
+    }
+    bool number_unsigned(number_unsigned_t v) override
+    {
+        return value(Json::value_t::number_unsigned, [v] { return Json(v); });
+    }
+    bool number_float(number_float_t v, const string_t&) override
+    {
+        return value(Json::value_t::number_float, [v] { return Json(v); });
+    }
+    bool string(string_t& v) override { return value(Json::value_t::string, [&v] { return Json(std::move(v)); }); }
+    bool binary(binary_t& v) override { return value(Json::value_t::binary, [&v] { return Json::binary(v); }); }
+    bool start_object(std::size_t) override { return open(Json::value_t::object); }
+    bool start_array(std::size_t) override { return open(Json::value_t::array); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override
+    {
+        if (!m_building.empty())
+            m_key = std::move(k);
+        return tick();
+    }
     bool parse_error(std::size_t at, const std::string&, const Json::exception&) override
     {
-        position = at;
+        verdict = Verdict::SyntaxError;
+        errorPosition = at;
         return false;
     }
+
+private:
+    // Whether the event at the reply's second level is element 0 (the first one there).
+    bool startsElement() const { return m_depth == 1 && kind == Json::value_t::array && !m_elementSeen; }
+
+    // A value that is no container: built only when it belongs to element 0.
+    template <typename Make>
+    bool value(Json::value_t type, Make make)
+    {
+        if (m_depth == 0) {
+            kind = type;
+        } else if (startsElement()) {
+            m_elementSeen = true;
+            element = make();
+        } else if (!m_building.empty()) {
+            place(make());
+        }
+        return tick();
+    }
+
+    bool open(Json::value_t type)
+    {
+        if (m_depth >= MaxDepth) {
+            verdict = Verdict::TooDeep;
+            return false;
+        }
+        if (m_depth == 0) {
+            kind = type;
+        } else if (startsElement()) {
+            m_elementSeen = true;
+            element = Json(type);
+            m_building.push_back(&element);
+        } else if (!m_building.empty()) {
+            m_building.push_back(&place(Json(type)));
+        }
+        ++m_depth;
+        return tick();
+    }
+
+    bool close()
+    {
+        --m_depth;
+        if (!m_building.empty())
+            m_building.pop_back();
+        return tick();
+    }
+
+    // Adds `v` to the innermost container of element 0 under construction; returns it there.
+    // The containers further out hold still meanwhile, so the pointers to them stay valid.
+    Json& place(Json v)
+    {
+        Json& container = *m_building.back();
+        if (container.is_array()) {
+            container.push_back(std::move(v));
+            return container.back();
+        }
+        // As the parser builds a value: of a key given twice, the last one counts.
+        Json& member = container[m_key];
+        member = std::move(v);
+        return member;
+    }
+
+    // The clock is read every few thousand events: a reply of megabytes that comes just within
+    // the deadline must still be read within it.
+    bool tick()
+    {
+        if (++m_events % 4096 != 0 || std::chrono::steady_clock::now() < m_deadline)
+            return true;
+        verdict = Verdict::TooSlow;
+        return false;
+    }
+
+    static constexpr int MaxDepth = UpdateManager::MaxReplyDepth;
+    const std::chrono::steady_clock::time_point m_deadline;
+    int m_depth = 0;              // containers open
+    bool m_elementSeen = false;   // element 0 has begun
+    std::vector<Json*> m_building; // the containers of element 0 open, innermost last
+    std::string m_key;            // the key of the next member of an object of element 0
+    std::uint64_t m_events = 0;
 };
 
 // Cuts off the request under way on `client` once `limit` has passed. The library's limits
@@ -158,53 +269,80 @@ UpdateManager::PlatformKeys UpdateManager::platformKeys(const QString& productTy
 bool UpdateManager::check_update()
 {
     const std::string path = "/wp-json/wp/v2/pages?slug=" + app_id;
+    const auto deadlineAt = std::chrono::steady_clock::now() + check_deadline;
 
     httplib::Client client("http://" + website_host);
     client.set_connection_timeout(ConnectionTimeoutSeconds, 0);
+    // The body is received here, up to the limit: beyond it the transfer stops.
+    int status = 0;
+    bool tooLarge = false;
+    std::string body;
+    const auto atHeaders = [&status, &tooLarge](const httplib::Response& response) {
+        status = response.status;
+        if (status != 200)
+            return false; // nothing of its body is needed
+        const std::string length = response.get_header_value("Content-Length");
+        if (!length.empty()) {
+            errno = 0;
+            const unsigned long long declared = std::strtoull(length.c_str(), nullptr, 10);
+            tooLarge = errno == ERANGE || declared > MaxReplyBytes;
+        }
+        return !tooLarge;
+    };
+    const auto receive = [&body, &tooLarge](const char* data, std::size_t size) {
+        if (size > MaxReplyBytes - body.size()) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, size);
+        return true;
+    };
     RequestDeadline deadline(client, check_deadline);
-    const httplib::Result result = client.Get(path);
+    const httplib::Result result = client.Get(path, atHeaders, receive);
     // What came before the cut may look complete: a reply without a length ends where it stops.
     if (deadline.finish()) {
         std::cout << "HTTP error: Timeout" << std::endl;
         return false;
     }
+    if (tooLarge)
+        return unreadable("the reply is larger than " + std::to_string(MaxReplyBytes) + " bytes");
+    // A status other than 200 stopped the transfer at its headers.
+    if (status != 0 && status != 200)
+        return false;
     if (!result) {
         std::cout << "HTTP error: " << httplib::to_string(result.error()) << std::endl;
         return false;
     }
     if (result->status != 200)
         return false;
+    return evaluate_reply(body, deadlineAt);
+}
 
-    const std::string& body = result->body;
-    // The parser keeps no container that starts deeper than the limit, so the value built
-    // stays as shallow as a real reply.
-    bool tooDeep = false;
-    const auto keepShallow = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= MaxReplyDepth)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    const Json reply = Json::parse(body, keepShallow, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-    if (tooDeep)
+bool UpdateManager::evaluate_reply(const std::string& body, std::chrono::steady_clock::time_point deadline)
+{
+    ReplyReader reader(deadline);
+    Json::sax_parse(body, &reader, Json::input_format_t::json, /*strict=*/true, /*ignore_comments=*/false);
+    switch (reader.verdict) {
+    case ReplyReader::Verdict::Read:
+        break;
+    case ReplyReader::Verdict::SyntaxError:
+        std::cerr << "解析发生错误parse error at byte " << reader.errorPosition << std::endl;
+        return false;
+    case ReplyReader::Verdict::TooDeep:
         return unreadable("the reply is nested more than " + std::to_string(MaxReplyDepth) + " levels deep");
-    if (reply.is_discarded()) {
-        ParseErrorPosition error;
-        Json::sax_parse(body, &error, Json::input_format_t::json, /*strict=*/true,
-                        /*ignore_comments=*/false);
-        std::cerr << "解析发生错误parse error at byte " << error.position << std::endl;
+    case ReplyReader::Verdict::TooSlow:
+        std::cout << "HTTP error: Timeout" << std::endl;
         return false;
     }
-    if (!reply.is_array() && !reply.is_null())
+    if (reader.kind != Json::value_t::array && reader.kind != Json::value_t::null)
         return unreadable("the reply is not an array");
 
-    // Read in place: copying a value recurses once per level of nesting.
-    static const Json none;
-    const Json& element = reply.empty() ? none : reply.front();
+    const Json& element = reader.element;
     if (element.is_null())
         return false;
     if (!element.is_object())
         return unreadable("element 0 is not an object");
+    static const Json none;
     const auto acfField = element.find("acf");
     const Json& acf = acfField == element.end() ? none : *acfField;
     if (!acf.is_object() && !acf.is_null())
@@ -264,7 +402,8 @@ void UpdateManager_to_init()
     const QString text = title + "\n\n"
         + QObject::tr("本地版本") + " : " + QString::fromStdString(formatVersion(manager.local_version)) + "\n"
         + QObject::tr("最新版本") + " : " + QString::fromStdString(formatVersion(manager.new_version)) + "\n\n"
-        + QObject::tr("更新内容") + ": " + QString::fromStdString(manager.new_content);
+        + QObject::tr("更新内容") + ": "
+        + cutForDisplay(QString::fromStdString(manager.new_content), UpdateManager::MaxNotesChars);
 
     QMessageBox box;
     box.setWindowTitle(title);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 // Asks the maker's web site whether a newer version exists for this platform,
@@ -19,6 +20,11 @@ public:
     void save_skip_version();
     // Queries the site (blocking) and evaluates its reply; returns has_new_version.
     bool check_update();
+    // The evaluation of a reply body that came with status 200 (steps 6 to 12 of the check):
+    // reads it, writes the check's lines and records a version to offer; returns
+    // has_new_version. Reading stops at `deadline`, which ends the check as a time-out.
+    bool evaluate_reply(const std::string& body,
+                        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // Records a version to offer and prints it.
     void set_new_version(const std::string& notes, double version);
 
@@ -37,8 +43,18 @@ public:
     static std::string website_host;
     static QString product_type;
     static QString kernel_type;
-    // How long the whole query may take, connection included.
+    // How long the whole check may take, from the connection to the end of reading the reply.
     static std::chrono::milliseconds check_deadline;
+
+    // The largest reply body the check reads (the site's is a few kilobytes, its notes some
+    // hundred at most): a larger one is a reply it cannot read, and no more of it is received.
+    static constexpr std::size_t MaxReplyBytes = 4 * 1024 * 1024;
+    // How deep a reply may nest. The site's reply has three levels (the array of page records,
+    // a record, its "acf"), a whole page record with its links about five: 64 leaves the site
+    // room. Reading stops at the first level deeper, and the reply is refused.
+    static constexpr int MaxReplyDepth = 64;
+    // The dialog shows this many characters of the notes, then "…".
+    static constexpr int MaxNotesChars = 4000;
 
     std::string app_id;
     std::string update_url;

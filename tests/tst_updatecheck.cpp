@@ -1,6 +1,7 @@
 #include "AppConstants.h"
 #include "ModalDriver.h"
 #include "QuillcastTestMain.h"
+#include "StreamingHttpServer.h"
 #include "UpdateManager.h"
 #include "UpdateSiteServer.h"
 
@@ -10,9 +11,12 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <condition_variable>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -59,6 +63,78 @@ std::string deepMacReply(int levels)
     return R"([{"acf":{"mac_version":1.1,"mac_new_content":"n","deep":)" + nested(levels - 3) + "}}]";
 }
 
+// `text` padded with spaces before its last character to exactly `size` bytes.
+std::string padded(std::string text, std::size_t size)
+{
+    if (text.size() < size)
+        text.insert(text.size() - 1, size - text.size(), ' ');
+    return text;
+}
+
+// An array of `element` again and again, `size` bytes in all.
+std::string arrayOf(const std::string& element, std::size_t size)
+{
+    std::string text = "[";
+    while (text.size() + element.size() + 2 <= size)
+        text += element + ",";
+    text.back() = ']';
+    return padded(text, size);
+}
+
+// The largest reply the check reads, of many small objects: before, reading it took the
+// square of their number (minutes).
+std::string shallowReplyAtTheLimit()
+{
+    return arrayOf(R"({"a":1})", UpdateManager::MaxReplyBytes);
+}
+
+const char* const TooLarge = "解析发生错误the reply is larger than 4194304 bytes\n";
+
+// How long past its deadline a check may take to return: its own stop, and a busy machine.
+constexpr std::chrono::milliseconds DeadlineGrace { 10000 };
+
+// A check run on a thread of its own, which the test waits for with a bound: `returned`
+// says whether it came back within it. One that did not is left running and never freed.
+struct BoundedCheck
+{
+    bool returned = false;
+    bool offered = false;
+};
+
+BoundedCheck checkWithin(std::chrono::milliseconds bound)
+{
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool offered = false;
+    };
+    auto* manager = new UpdateManager(1.0);
+    auto* state = new State;
+    std::thread check([manager, state] {
+        const bool offered = manager->check_update();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->offered = offered;
+        state->done = true;
+        state->finished.notify_all();
+    });
+    BoundedCheck result;
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        result.returned = state->finished.wait_for(lock, bound, [state] { return state->done; });
+        result.offered = state->offered;
+    }
+    if (!result.returned) {
+        check.detach();
+        return result;
+    }
+    check.join();
+    delete manager;
+    delete state;
+    return result;
+}
+
 const QStringList ChineseButtons { "去更新", "跳过本版本更新", "下次再说" };
 
 QString dialogText(const QString& latest, const QString& notes)
@@ -99,6 +175,11 @@ private slots:
     void reportsAConnectionError();
     void tricklingSiteIsCutOff_data();
     void tricklingSiteIsCutOff();
+    void largeRepliesEndWithinTheDeadline_data();
+    void largeRepliesEndWithinTheDeadline();
+    void readsALargeShallowReplyWhole();
+    void refusesRepliesLargerThanTheLimit_data();
+    void refusesRepliesLargerThanTheLimit();
 
     void offersANewerVersion_data();
     void offersANewerVersion();
@@ -107,6 +188,8 @@ private slots:
     void laterAsksAgainNextRun_data();
     void laterAsksAgainNextRun();
     void goesToTheProductPage();
+    void cutsLongNotesInTheDialog_data();
+    void cutsLongNotesInTheDialog();
     void showsEnglishTexts();
 
 private:
@@ -382,6 +465,92 @@ void TestUpdateCheck::tricklingSiteIsCutOff()
     }
 }
 
+void TestUpdateCheck::largeRepliesEndWithinTheDeadline_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("err");
+    const std::size_t limit = UpdateManager::MaxReplyBytes;
+    QTest::newRow("shallow, 4 MiB") << QString::fromStdString(shallowReplyAtTheLimit()) << "";
+    QTest::newRow("nested to the depth limit, 4 MiB")
+        << QString::fromStdString(arrayOf(nested(UpdateManager::MaxReplyDepth - 1), limit))
+        << "解析发生错误element 0 is not an object\n";
+    QTest::newRow("too deep, going on for 4 MiB")
+        << QString::fromStdString(nested(int(limit / 2)))
+        << "解析发生错误the reply is nested more than 64 levels deep\n";
+}
+
+// Whatever the reply, the check ends within its 5 s, reading included (it holds the window
+// meanwhile): read whole or, on a machine too slow for it, cut off at the deadline.
+void TestUpdateCheck::largeRepliesEndWithinTheDeadline()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, err);
+    m_server->setReply(200, body.toStdString());
+    const BoundedCheck check = checkWithin(UpdateManager::check_deadline + DeadlineGrace);
+    QVERIFY2(check.returned, "the check has not returned within its deadline");
+    QVERIFY(!check.offered);
+    if (m_streams->out() == "HTTP error: Timeout\n") {
+        QCOMPARE(m_streams->err(), QString());
+        return;
+    }
+    QCOMPARE(m_streams->out(), err.isEmpty() ? QString("没有新版本或者跳过0\n") : QString());
+    QCOMPARE(m_streams->err(), err);
+}
+
+// The largest reply the check reads, of many small objects, is read to the end: given the
+// time a slow build needs, it comes back with its verdict, not with the deadline's.
+void TestUpdateCheck::readsALargeShallowReplyWhole()
+{
+    UpdateManager::check_deadline = std::chrono::milliseconds(30000);
+    m_server->setReply(200, shallowReplyAtTheLimit());
+    const BoundedCheck check = checkWithin(UpdateManager::check_deadline + DeadlineGrace);
+    QVERIFY2(check.returned, "the check has not returned within its deadline");
+    QVERIFY(!check.offered);
+    QCOMPARE(m_streams->out(), QString("没有新版本或者跳过0\n"));
+    QCOMPARE(m_streams->err(), QString());
+}
+
+void TestUpdateCheck::refusesRepliesLargerThanTheLimit_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("a length one byte over") << false << false;
+    QTest::newRow("256 MiB without a length") << true << false;
+    // The limit counts what the body comes to, not what travels: a few hundred kilobytes.
+    QTest::newRow("256 MiB without a length, compressed") << true << true;
+}
+
+// A body larger than any the site sends is a reply the check cannot read, and no more of it
+// than the limit is received.
+void TestUpdateCheck::refusesRepliesLargerThanTheLimit()
+{
+    QFETCH(bool, streamed);
+    QFETCH(bool, compressed);
+    const std::size_t streamTotal = 256 * 1024 * 1024;
+    StreamingHttpServer streaming("[", " ", streamTotal, compressed);
+    QVERIFY(streaming.isRunning());
+    if (streamed)
+        UpdateManager::website_host = streaming.host();
+    else
+        m_server->setReply(200, padded(macReply("1.1"), UpdateManager::MaxReplyBytes + 1));
+
+    ModalDriver driver;
+    driver.reject();
+    UpdateManager_to_init();
+
+    QVERIFY(driver.seen.isEmpty());
+    QVERIFY(!MyUpdateManager_obj->has_new_version);
+    QCOMPARE(m_streams->out(), QString());
+    QCOMPARE(m_streams->err(), QString(TooLarge));
+    if (streamed && !compressed) {
+        // The server counts what it handed to the connection: the limit and what the system's
+        // buffers on either side took when the check stopped reading (some ten megabytes), far
+        // from the whole.
+        const std::size_t sent = streaming.bytesSent();
+        QVERIFY2(sent < streamTotal / 2, qPrintable(QString::number(sent)));
+    }
+}
+
 void TestUpdateCheck::offersANewerVersion_data()
 {
     QTest::addColumn<QString>("productType");
@@ -505,6 +674,38 @@ void TestUpdateCheck::goesToTheProductPage()
     QCOMPARE(driver.seen.size(), 1);
     QCOMPARE(m_opened, QList<QUrl> { QUrl(QString::fromStdString(TO_URL_license)) });
     QVERIFY(!storedSkipVersion().isValid());
+}
+
+void TestUpdateCheck::cutsLongNotesInTheDialog_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("shown");
+    const int limit = UpdateManager::MaxNotesChars;
+    const QString million(1000 * 1000, u'x');
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("a million characters") << million << million.left(limit) + QChar(0x2026);
+    QTest::newRow("as long as allowed") << million.left(limit) << million.left(limit);
+    // Some hundred kilobytes of notes are still offered.
+    QTest::newRow("600 KB of Chinese") << QString(200 * 1000, u'新') << QString(limit, u'新') + QChar(0x2026);
+    // The cut falls inside a character of two UTF-16 units: the whole character goes.
+    QTest::newRow("no half character") << QString(limit - 1, u'x') + emoji + emoji
+                                       << QString(limit - 1, u'x') + QChar(0x2026);
+}
+
+// Laid out whole, notes of a megabyte freeze the window for many seconds.
+void TestUpdateCheck::cutsLongNotesInTheDialog()
+{
+    QFETCH(QString, notes);
+    QFETCH(QString, shown);
+    m_server->setReply(200, macReply("1.1", "\"" + notes.toStdString() + "\""));
+    ModalDriver driver;
+    driver.clickButton("下次再说");
+    QTest::ignoreMessage(QtDebugMsg, "cancel!");
+    UpdateManager_to_init();
+    QCOMPARE(driver.seen.size(), 1);
+    QCOMPARE(driver.seen.first().text, dialogText("1.1", shown));
+    // Only the box is cut: the manager keeps the notes as the site sent them.
+    QCOMPARE(QString::fromStdString(MyUpdateManager_obj->new_content), notes);
 }
 
 void TestUpdateCheck::showsEnglishTexts()

@@ -4,9 +4,11 @@
 #include "ReplyGate.h"
 #include "SignalRecorder.h"
 #include "SlowHttpServer.h"
+#include "StreamingHttpServer.h"
 #include "UserModule.h"
 #include "UserModuleTesting.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMap>
@@ -86,6 +88,15 @@ private:
     QString tokenOf(const QString& email)
     {
         return m_server.hasUser(email) ? m_server.issueToken(email) : m_server.createUser(email, "pw");
+    }
+
+    // A success of any kind (everything each would carry), padded with spaces to `size` bytes.
+    static QByteArray successBodyOf(qint64 size)
+    {
+        QByteArray body = R"({"code":0,"msg":"ok","token":"fresh-token","data":{"balance":5,"username":"u",)"
+                          R"("email":"e@x","wallet":{"balance":"5"},"results":[],"next":null,"translated_text":{"0":"hi"}}})";
+        body.insert(body.size() - 1, QByteArray(qMax<qint64>(0, size - body.size()), ' '));
+        return body;
     }
 
     // Sends `request` with a session held (but for the log-in), the server answering it once
@@ -655,6 +666,105 @@ private slots:
         QVERIFY(rec.waitFor("getUserInfoSuccess", 1, LocalApiServer::LargeReplyMs));
         const QString cut = QString(UserModule::MaxDisplayChars, u'n') + QChar(0x2026);
         QCOMPARE(rec.first("getUserInfoSuccess"), (QVariantList { cut, cut, cut }));
+    }
+
+    // ---- the size of a reply ----
+
+    void accountRepliesLargerThanTheLimitCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("over");
+        for (const QString& request : requestNames()) {
+            if (request == "translation")
+                continue;
+            QTest::addRow("%s, at the limit", qPrintable(request)) << request << false;
+            QTest::addRow("%s, one byte over", qPrintable(request)) << request << true;
+        }
+    }
+
+    // However whole its JSON, an account reply larger than the limit is one that cannot be read.
+    void accountRepliesLargerThanTheLimitCannotBeRead()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, over);
+        UserModule::TransferLimits limits;
+        limits.accountReplyBytes = 64 * 1024;
+        ScopedTransferLimits scoped(limits);
+        const RequestKind kind = requestKind(request);
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        const QString email = QStringLiteral("large@quillcast.example");
+        const QString held = tokenOf(email);
+        if (request != "login")
+            module->saveAuthToken(held);
+        m_server.answerWith(kind.path, 200, successBodyOf(limits.accountReplyBytes + (over ? 1 : 0)), "application/json", 1);
+
+        SignalRecorder rec(module);
+        send(module, request, email);
+        // Success or failure, whichever comes (one always does), then the comparison at once.
+        QDeadlineTimer bound(LocalApiServer::LargeReplyMs);
+        while (rec.count(kind.success) + rec.count(kind.failure) == 0 && !bound.hasExpired())
+            QTest::qWait(10);
+        const QByteArray outcome = over ? kind.failure : kind.success;
+        QVERIFY2(rec.count(outcome) == 1, rec.names().join(' ').constData());
+        if (over)
+            QCOMPARE(rec.first(outcome).value(0).toString(), QStringLiteral("服务器的回复无法读取"));
+        QCOMPARE(rec.count("net_errorFailure"), 0);
+        QCOMPARE(rec.count(over ? kind.success : kind.failure), 0);
+    }
+
+    // The limit is the account replies': a translation's reply may be larger.
+    void translationReplyHasNoAccountLimit()
+    {
+        UserModule::TransferLimits limits;
+        limits.accountReplyBytes = 64 * 1024;
+        ScopedTransferLimits scoped(limits);
+        UserModule* module = UserModule::instance();
+        module->saveAuthToken(tokenOf(QStringLiteral("large@quillcast.example")));
+        m_server.answerWith(LocalApiServer::TranslationPath, 200, successBodyOf(1024 * 1024), "application/json", 1);
+        SignalRecorder rec(module);
+        send(module, "translation");
+        QVERIFY(rec.waitFor("translationCompleted", 1, LocalApiServer::LargeReplyMs));
+        QCOMPARE(rec.first("translationCompleted").value(0).toBool(), true);
+    }
+
+    void endlessAccountReplyStopsAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("request");
+        // POSTs and a GET of the shared manager (Qt starts them differently), and a history
+        // page on a manager of its own.
+        for (const char* request : { "login", "user information", "token refresh", "points history" })
+            QTest::newRow(request) << QString(request);
+    }
+
+    // A body that goes on and on: no more of it is received than the limit. The server counts
+    // what it handed to the connection, which includes what the system's buffers on either
+    // side took when the client stopped (some ten megabytes): far from the whole all the same.
+    void endlessAccountReplyStopsAtTheLimit()
+    {
+        QFETCH(QString, request);
+        const std::size_t total = 256 * 1024 * 1024;
+        StreamingHttpServer streaming(R"({"code":0,"msg":")", "x", total);
+        QVERIFY(streaming.isRunning());
+        UserModule::setWebRootUrl(QString::fromStdString(streaming.rootUrl()));
+        UserModule::TransferLimits limits;
+        limits.accountReplyBytes = 64 * 1024;
+        ScopedTransferLimits scoped(limits);
+
+        UserModule* module = UserModule::instance();
+        module->signOut();
+        if (request != "login")
+            module->saveAuthToken(QStringLiteral("endless-token"));
+        const RequestKind kind = requestKind(request);
+        SignalRecorder rec(module);
+        send(module, request, QStringLiteral("endless@quillcast.example"));
+        const bool ended = rec.waitFor(kind.failure, 1, LocalApiServer::LargeReplyMs);
+        UserModule::setWebRootUrl(m_server.rootUrl());
+        QVERIFY2(ended, rec.names().join(' ').constData());
+        QCOMPARE(rec.first(kind.failure).value(0).toString(), QStringLiteral("服务器的回复无法读取"));
+        QCOMPARE(rec.count("net_errorFailure"), 0);
+        const std::size_t sent = streaming.bytesSent();
+        QVERIFY2(sent < total / 2, qPrintable(QString::number(sent)));
     }
 
     void unusableTokenInAReplyIsRefused_data()
