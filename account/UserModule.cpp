@@ -123,7 +123,7 @@ std::optional<int> wholeNumber(const QJsonValue& value)
 constexpr qint64 ReadAheadBytes = 256 * 1024;
 const char ReceivedBodyName[] = "quillcastReceivedBody";
 
-// The body of a size-limited reply (an account request's), taken from the reply as it comes,
+// The body of a size-limited reply, taken from the reply as it comes,
 // up to the limit. A child of the reply.
 class ReceivedBody : public QObject
 {
@@ -809,7 +809,8 @@ UserModule::TranslationId UserModule::toTranslation(const QString& format_type, 
     }
     // No deadline for the whole: a large text may take the service long. Once the reply has
     // begun, though, its rest must come within the inactivity limit, however it trickles.
-    limitTransfer(reply, s_limits.translationIdleMs, bytes.size(), 0, s_limits.translationIdleMs);
+    limitTransfer(reply, s_limits.translationIdleMs, bytes.size(), 0, s_limits.translationIdleMs,
+                  s_limits.translationReplyBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] { handleTranslationResponse(reply, id); });
     return id;
 }
@@ -822,7 +823,7 @@ void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId i
         emitTranslationCompleted(id, false, TranslationStatus::Failed, QString::fromUtf8(EndedLogInTranslation), {});
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->error() != QNetworkReply::NoError && !tooLarge(reply)) {
         emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("Error: ") + transferErrorText(reply),
                                  {});
         return;

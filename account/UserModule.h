@@ -123,6 +123,9 @@ public:
     // The largest account reply body read (a real one is a few kilobytes, a history page some
     // ten): a larger one is a reply that cannot be read, and no more of it is received.
     static constexpr qint64 DefaultAccountReplyBytes = 16 * 1024 * 1024;
+    // The largest translation reply body read: the translations of a document grow with it, so
+    // far above the account replies' (a document of 100,000 long lines has some ten megabytes).
+    static constexpr qint64 DefaultTranslationReplyBytes = 256 * 1024 * 1024;
     struct TransferLimits
     {
         // Inactivity: no byte moving either way for this long. The translation may take the
@@ -136,10 +139,11 @@ public:
         // as sent once the system has buffered it (megabytes), so until the reply begins the
         // inactivity limit is lengthened by the time the body takes at this rate.
         int uploadFloorBytesPerSecond = DefaultUploadFloorBytesPerSecond;
-        // The size of an account reply's body (points history included), as received: one
-        // that would exceed it is stopped there and fails as a reply that cannot be read. The
-        // translation's reply has no such limit.
+        // The size of a reply's body (an account request's, points history included, and a
+        // translation's), as received: one that would exceed it is stopped there and fails as
+        // a reply that cannot be read.
         qint64 accountReplyBytes = DefaultAccountReplyBytes;
+        qint64 translationReplyBytes = DefaultTranslationReplyBytes;
     };
     // Affect requests made afterwards.
     static void setTransferLimits(const TransferLimits& limits);

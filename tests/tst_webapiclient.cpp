@@ -702,9 +702,7 @@ private slots:
         SignalRecorder rec(module);
         send(module, request, email);
         // Success or failure, whichever comes (one always does), then the comparison at once.
-        QDeadlineTimer bound(LocalApiServer::LargeReplyMs);
-        while (rec.count(kind.success) + rec.count(kind.failure) == 0 && !bound.hasExpired())
-            QTest::qWait(10);
+        rec.waitForAny({ kind.success, kind.failure }, LocalApiServer::LargeReplyMs);
         const QByteArray outcome = over ? kind.failure : kind.success;
         QVERIFY2(rec.count(outcome) == 1, rec.names().join(' ').constData());
         if (over)
@@ -713,19 +711,39 @@ private slots:
         QCOMPARE(rec.count(over ? kind.success : kind.failure), 0);
     }
 
-    // The limit is the account replies': a translation's reply may be larger.
-    void translationReplyHasNoAccountLimit()
+    void translationReplyHasALimitOfItsOwn_data()
     {
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<bool>("readable");
+        // The account replies' limit is 64 KiB here, the translation's 256 KiB.
+        QTest::newRow("above the account limit") << qint64(128 * 1024) << true;
+        QTest::newRow("at its own limit") << qint64(256 * 1024) << true;
+        QTest::newRow("one byte over its own limit") << qint64(256 * 1024 + 1) << false;
+    }
+
+    // A translation's reply grows with the document: it may be larger than an account reply,
+    // but not without bound.
+    void translationReplyHasALimitOfItsOwn()
+    {
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, readable);
         UserModule::TransferLimits limits;
         limits.accountReplyBytes = 64 * 1024;
+        limits.translationReplyBytes = 256 * 1024;
         ScopedTransferLimits scoped(limits);
         UserModule* module = UserModule::instance();
         module->saveAuthToken(tokenOf(QStringLiteral("large@quillcast.example")));
-        m_server.answerWith(LocalApiServer::TranslationPath, 200, successBodyOf(1024 * 1024), "application/json", 1);
+        m_server.answerWith(LocalApiServer::TranslationPath, 200, successBodyOf(bodyBytes), "application/json", 1);
         SignalRecorder rec(module);
         send(module, "translation");
         QVERIFY(rec.waitFor("translationCompleted", 1, LocalApiServer::LargeReplyMs));
-        QCOMPARE(rec.first("translationCompleted").value(0).toBool(), true);
+        const QVariantList completed = rec.first("translationCompleted");
+        QCOMPARE(completed.value(0).toBool(), readable);
+        if (!readable) {
+            QCOMPARE(completed.value(1).toInt(), 1);
+            QCOMPARE(completed.value(2).toString(), QStringLiteral("翻译服务的回复无法读取"));
+        }
+        QCOMPARE(rec.count("net_errorFailure"), 0);
     }
 
     void endlessAccountReplyStopsAtTheLimit_data()
