@@ -11,7 +11,7 @@
 // longest time the event loop stood still during the iteration (the window frozen). The
 // time reported is the whole iteration, from showing the page to the painted list.
 
-#include "EventLoopGapMeter.h"
+#include "EventLoopGap.h"
 #include "PaintWatcher.h"
 #include "PointForm.h"
 #include "PointHistoryServer.h"
@@ -81,7 +81,7 @@ void BM_ListPage(benchmark::State& state)
         page->resize(727, 519);
         auto* list = page->findChild<QListWidget*>(QStringLiteral("listWidget"));
 
-        EventLoopGapMeter gap;
+        EventLoopGap gap(1, Qt::PreciseTimer);
         QElapsedTimer iteration;
         iteration.start();
         page->show();
@@ -100,7 +100,7 @@ void BM_ListPage(benchmark::State& state)
         state.SetIterationTime(iterationNs / 1e9);
         listMs += double(arrived.nsecsElapsed()) / 1e6;
         appendMs += double(arrived.nsecsElapsed() - handled.nsecsElapsed()) / 1e6;
-        gapMs = std::max(gapMs, gap.longestMs());
+        gapMs = std::max(gapMs, double(gap.longestNs()) / 1e6);
 
         QObject::disconnect(before);
         QObject::disconnect(after);

@@ -17,6 +17,7 @@
 #include "SystemReason.h"
 #include "SRT_QTextEdit.h"
 #include "ToTranslationVC.h"
+#include "TranslationPageSteps.h"
 #include "UserModule.h"
 #include "ui_SRTCustomItem.h"
 
@@ -34,6 +35,8 @@
 #include <memory>
 
 using namespace DraftPageSteps;
+
+using namespace TranslationPageSteps;
 
 namespace {
 
@@ -70,30 +73,6 @@ void chooseMenuAction(const QString& text)
         menu->close();
     });
     poll->start();
-}
-
-// A press and release of the left button in the middle of a row's field, as a user clicks
-// into it (a text edit takes its clicks on its viewport).
-void clickInto(QWidget* field)
-{
-    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(field);
-    QWidget* target = scrollArea ? scrollArea->viewport() : field;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-}
-
-// The estimate of a document from "auto" to "en" that counts `count` characters.
-QString estimate(int count)
-{
-    return QString("自动监测 -> 英语\n原文字数统计: %1\n预估消耗积分: %2").arg(count).arg(count / 100);
-}
-
-// What the service counts of a request's texts: each text with its line marker.
-int countOfSent(const QJsonObject& sourceText)
-{
-    int count = 0;
-    for (auto it = sourceText.begin(); it != sourceText.end(); ++it)
-        count += int(it.value().toString().size()) + int(QString("<a id=%1></a>").arg(it.key()).size());
-    return count;
 }
 
 } // namespace
@@ -578,18 +557,8 @@ void TstDraftTranslationPage::returnInAClickedFieldStaysOnItsLine()
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
     QCOMPARE(list->count(), 240);
     QCOMPARE(list->currentRow(), 0);
+    const int scrolledTo = typeStartTimeAndReturn(list, 150, "00:08:00,000");
     QScrollBar* bar = list->verticalScrollBar();
-    bar->setValue(150);
-    QCoreApplication::processEvents();
-    const int scrolledTo = bar->value();
-
-    auto* start = list->customItemAt(150)->findChild<QLineEdit*>("lineEdit");
-    clickInto(start);
-    QCOMPARE(QApplication::focusWidget(), start);
-    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(start, "00:08:00,000");
-    QTest::keyClick(start, Qt::Key_Return);
-    QCoreApplication::processEvents();
     QCOMPARE(lines[150].startMs, 480000);
     auto* text = list->customItemAt(150)->findChild<SRT_QTextEdit*>("textEdit");
     QCOMPARE(QApplication::focusWidget(), text);

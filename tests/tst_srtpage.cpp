@@ -16,6 +16,7 @@
 #include "TestAccount.h"
 #include "SRTQListWidget.h"
 #include "SRTQTime.h"
+#include "TranslationPageSteps.h"
 #include "UserModule.h"
 #include "UserModuleTesting.h"
 
@@ -33,6 +34,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+using namespace TranslationPageSteps;
 
 namespace {
 
@@ -79,30 +82,6 @@ QStringList numberedTexts(int count)
 
 // Four lines of 19 characters: with their markers 4 x (19 + 12) = 124 characters, 1 point.
 const QStringList kSmallFile { "Subtitle line no. 1", "Subtitle line no. 2", "Subtitle line no. 3", "Subtitle line no. 4" };
-
-// The estimate of a document from "auto" to "en" that counts `count` characters.
-QString estimate(int count)
-{
-    return QString("自动监测 -> 英语\n原文字数统计: %1\n预估消耗积分: %2").arg(count).arg(count / 100);
-}
-
-// What the service counts of a request's texts: each text with its line marker.
-int countOfSent(const QJsonObject& sourceText)
-{
-    int count = 0;
-    for (auto it = sourceText.begin(); it != sourceText.end(); ++it)
-        count += int(it.value().toString().size()) + int(QString("<a id=%1></a>").arg(it.key()).size());
-    return count;
-}
-
-// A press and release of the left button in the middle of a row's field, as a user clicks
-// into it (a text edit takes its clicks on its viewport).
-void clickInto(QWidget* field)
-{
-    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(field);
-    QWidget* target = scrollArea ? scrollArea->viewport() : field;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-}
 
 QStringList itemTexts(const QComboBox* box)
 {
@@ -1017,18 +996,8 @@ void TstSrtPage::returnInAClickedFieldStaysOnItsLine()
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
     QCOMPARE(list->count(), 240);
     QCOMPARE(list->currentRow(), 0);
+    const int scrolledTo = typeStartTimeAndReturn(list, 150, "00:08:00,000");
     QScrollBar* bar = list->verticalScrollBar();
-    bar->setValue(150);
-    QCoreApplication::processEvents();
-    const int scrolledTo = bar->value();
-
-    auto* start = list->customItemAt(150)->findChild<QLineEdit*>("lineEdit");
-    clickInto(start);
-    QCOMPARE(QApplication::focusWidget(), start);
-    QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(start, "00:08:00,000");
-    QTest::keyClick(start, Qt::Key_Return);
-    QCoreApplication::processEvents();
     QCOMPARE(page.document()->subItems[150].startMs, 480000);
     auto* text = list->customItemAt(150)->findChild<SRT_QTextEdit*>("textEdit");
     QCOMPARE(QApplication::focusWidget(), text);

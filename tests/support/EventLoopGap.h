@@ -7,11 +7,14 @@
 
 // Measures how long the event loop went without running a timer while it lives: how long
 // the window was frozen. A widget that lays out a huge text holds the loop for seconds or
-// minutes; anything the program shows must leave it free within a blink.
+// minutes; anything the program shows must leave it free within a blink. A gap is what one
+// handler (or one pass of posted events) held the loop for, to within the tick.
 //
 //     EventLoopGap gap;
 //     ... show the text, wait for it ...
 //     QVERIFY2(gap.longestMs() < EventLoopGap::FrozenMs, ...);
+//
+// The benchmarks tick every millisecond, precisely, and read longestNs().
 class EventLoopGap
 {
 public:
@@ -19,31 +22,33 @@ public:
     // laying out a short text takes, far below what a huge one takes.
     static constexpr qint64 FrozenMs = 3000;
 
-    EventLoopGap()
+    explicit EventLoopGap(int tickMs = 10, Qt::TimerType type = Qt::CoarseTimer)
     {
         m_clock.start();
-        m_timer.setInterval(10);
+        m_timer.setTimerType(type);
+        m_timer.setInterval(tickMs);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_timer.start();
     }
 
     // The longest gap so far, up to now.
-    qint64 longestMs()
+    qint64 longestMs() { return longestNs() / 1000000; }
+    qint64 longestNs()
     {
         tick();
-        return m_longest;
+        return m_longestNs;
     }
 
 private:
     void tick()
     {
-        const qint64 now = m_clock.elapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestNs = std::max(m_longestNs, now - m_lastNs);
+        m_lastNs = now;
     }
 
     QElapsedTimer m_clock;
     QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
+    qint64 m_lastNs = 0;
+    qint64 m_longestNs = 0;
 };
