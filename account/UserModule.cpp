@@ -150,7 +150,8 @@ public:
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         tooLarge = declared.isValid() && declared.toLongLong() > m_limit;
         if (!tooLarge) {
-            bytes += reply->read(m_limit + 1 - bytes.size());
+            // No more than the reply holds: read(n) sets aside n bytes first, whatever comes.
+            bytes += reply->read(qMin(reply->bytesAvailable(), m_limit + 1 - bytes.size()));
             tooLarge = bytes.size() > m_limit;
         }
         if (!tooLarge)
