@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerLoop.h"
 #include "UserModule.h"
 
 #include <QUrl>
@@ -38,16 +39,12 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             json(response, m_page);
         });
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ServerLoop::start(m_server, m_thread);
     }
 
     ~PointHistoryServer()
     {
-        m_server.stop();
-        if (m_thread.joinable())
-            m_thread.join();
+        ServerLoop::stop(m_server, m_thread);
     }
 
     PointHistoryServer(const PointHistoryServer&) = delete;

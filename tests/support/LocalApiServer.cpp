@@ -1,5 +1,7 @@
 #include "LocalApiServer.h"
 
+#include "ServerLoop.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -520,11 +522,7 @@ bool LocalApiServer::start(quint16 port)
         d->port = 0;
         return false;
     }
-    d->thread = std::thread([server = d->server.get()] { server->listen_after_bind(); });
-    // A stop() before the loop runs would be lost; wait until it does.
-    for (int i = 0; i < 5000 && !d->server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return d->server->is_running();
+    return ServerLoop::start(*d->server, d->thread);
 }
 
 void LocalApiServer::stop()
@@ -532,9 +530,7 @@ void LocalApiServer::stop()
     if (!d->server)
         return;
     releaseHeldRequests();
-    d->server->stop();
-    if (d->thread.joinable())
-        d->thread.join();
+    ServerLoop::stop(*d->server, d->thread);
     d->server.reset();
 }
 

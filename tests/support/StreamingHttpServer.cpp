@@ -1,5 +1,7 @@
 #include "StreamingHttpServer.h"
 
+#include "ServerLoop.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -16,10 +18,7 @@ StreamingHttpServer::StreamingHttpServer(std::string head, std::string unit, std
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         return;
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // A stop() that comes before the loop runs would be lost; wait for it.
-    for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ServerLoop::start(m_server, m_thread);
 }
 
 StreamingHttpServer::~StreamingHttpServer()
@@ -28,9 +27,7 @@ StreamingHttpServer::~StreamingHttpServer()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
     }
-    m_server.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    ServerLoop::stop(m_server, m_thread);
 }
 
 std::string StreamingHttpServer::host() const

@@ -1,5 +1,7 @@
 #include "UpdateSiteServer.h"
 
+#include "ServerLoop.h"
+
 #include <chrono>
 
 UpdateSiteServer::UpdateSiteServer()
@@ -28,10 +30,7 @@ UpdateSiteServer::UpdateSiteServer()
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         return;
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // A stop() that comes before the loop runs would be lost; wait for it.
-    for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ServerLoop::start(m_server, m_thread);
 }
 
 UpdateSiteServer::~UpdateSiteServer()
@@ -41,9 +40,7 @@ UpdateSiteServer::~UpdateSiteServer()
         m_stopped = true;
     }
     m_stopping.notify_all();
-    m_server.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    ServerLoop::stop(m_server, m_thread);
 }
 
 std::string UpdateSiteServer::host() const
