@@ -20,9 +20,9 @@ public:
     void save_skip_version();
     // Queries the site (blocking) and evaluates its reply; returns has_new_version.
     bool check_update();
-    // The evaluation of a reply body that came with status 200 (steps 6 to 12 of the check):
-    // reads it, writes the check's lines and records a version to offer; returns
-    // has_new_version. Reading stops at `deadline`, which ends the check as a time-out.
+    // The evaluation of a reply body that came with status 200: reads it, writes the check's
+    // lines and records a version to offer; returns has_new_version. Reading stops at
+    // `deadline`, which ends the check as a time-out.
     bool evaluate_reply(const std::string& body,
                         std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // Records a version to offer and prints it.
