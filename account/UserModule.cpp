@@ -72,7 +72,6 @@ const char LogInAttemptProperty[] = "quillcastLogInAttempt";
 const char PointRequestProperty[] = "quillcastPointRequest";
 const char PointLogRequestProperty[] = "quillcastPointLogRequest";
 const char TimedOutProperty[] = "quillcastTimedOut";
-const char TooLargeProperty[] = "quillcastTooLarge";
 
 // A reply body read as the web API's envelope.
 struct ApiReply
@@ -157,7 +156,6 @@ public:
         if (!tooLarge)
             return;
         bytes.clear();
-        reply->setProperty(TooLargeProperty, true);
         reply->abort();
     }
 
@@ -183,7 +181,7 @@ ApiReply readApiReply(QNetworkReply* reply)
     ApiReply r;
     const QByteArray body = replyBody(reply);
     // Stopped at the size limit: what came of it is not the whole reply.
-    if (reply->property(TooLargeProperty).toBool())
+    if (const ReceivedBody* received = ReceivedBody::of(reply); received && received->tooLarge)
         return r;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     r.body = doc.object();
@@ -423,9 +421,12 @@ bool UserModule::timedOut(const QNetworkReply* reply)
     return reply->property(TimedOutProperty).toBool();
 }
 
-bool UserModule::tooLarge(const QNetworkReply* reply)
+bool UserModule::failedInTransport(const QNetworkReply* reply)
 {
-    return reply->property(TooLargeProperty).toBool();
+    // A reply stopped at its size limit was aborted, but it reaches its handler as one that
+    // cannot be read.
+    const ReceivedBody* received = ReceivedBody::of(reply);
+    return reply->error() != QNetworkReply::NoError && !(received && received->tooLarge);
 }
 
 // A failed transfer's error text: a time-out says so, rather than "Operation canceled".
@@ -605,8 +606,7 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
     }
 
     const QUrl url = reply->request().url();
-    // A reply stopped at the size limit reaches its handler, as a reply that cannot be read.
-    if (reply->error() != QNetworkReply::NoError && !tooLarge(reply)) {
+    if (failedInTransport(reply)) {
         // The points page says why it has no balance. First: the box that the shared signal
         // raises runs a modal loop, which would hold the page's text back until it closes.
         if (url == QUrl(POINT_U_API_URL))
@@ -735,7 +735,7 @@ void UserModule::handleGetPointLogResponse(QNetworkReply* reply)
     reply->deleteLater();
     if (isSuperseded(reply))
         return;
-    if (reply->error() != QNetworkReply::NoError && !tooLarge(reply)) {
+    if (failedInTransport(reply)) {
         emit getPointLogFailure(transferErrorText(reply));
         return;
     }
@@ -824,7 +824,7 @@ void UserModule::handleTranslationResponse(QNetworkReply* reply, TranslationId i
         emitTranslationCompleted(id, false, TranslationStatus::Failed, QString::fromUtf8(EndedLogInTranslation), {});
         return;
     }
-    if (reply->error() != QNetworkReply::NoError && !tooLarge(reply)) {
+    if (failedInTransport(reply)) {
         emitTranslationCompleted(id, false, TranslationStatus::Failed, QStringLiteral("Error: ") + transferErrorText(reply),
                                  {});
         return;

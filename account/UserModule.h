@@ -208,8 +208,8 @@ private:
     static void limitTransfer(QNetworkReply* reply, int idleMs, qint64 bodyBytes, int deadlineMs,
                               int replyDeadlineMs = 0, qint64 replyBytes = 0);
     static bool timedOut(const QNetworkReply* reply);
-    // Stopped for its size: the reply is read as one that cannot be read, not as a transport error.
-    static bool tooLarge(const QNetworkReply* reply);
+    // The transfer failed (a reply stopped for its size did not: it is one that cannot be read).
+    static bool failedInTransport(const QNetworkReply* reply);
     static QString transferErrorText(const QNetworkReply* reply);
     // What the reply was sent under has been superseded: its log-in, its log-in attempt,
     // or, for a balance or history request, a later request of its kind.

@@ -192,22 +192,14 @@ void BM_UpdateReply(benchmark::State& state)
     state.SetLabel(ShapeNames[shape]);
 }
 
-void BM_OldUpdateReply(benchmark::State& state)
+// One of the other ways of reading, for comparison: `read` takes the body alone.
+template <bool (*read)(const std::string&)>
+void BM_OtherReading(benchmark::State& state)
 {
     const auto shape = Shape(state.range(0));
     const std::string body = reply(shape, std::size_t(state.range(1)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(oldReading(body));
-    setCounters(state, body.size());
-    state.SetLabel(ShapeNames[shape]);
-}
-
-void BM_CountThenParse(benchmark::State& state)
-{
-    const auto shape = Shape(state.range(0));
-    const std::string body = reply(shape, std::size_t(state.range(1)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(countThenParse(body));
+        benchmark::DoNotOptimize(read(body));
     setCounters(state, body.size());
     state.SetLabel(ShapeNames[shape]);
 }
@@ -280,7 +272,7 @@ int main(int argc, char** argv)
     }
     for (int shape = Shallow; shape <= Notes; ++shape) {
         for (const int64_t size : Sizes) {
-            benchmark::RegisterBenchmark("BM_CountThenParse", BM_CountThenParse)
+            benchmark::RegisterBenchmark("BM_CountThenParse", BM_OtherReading<countThenParse>)
                 ->Args({ shape, size })
                 ->ArgNames({ "shape", "bytes" })
                 ->Unit(benchmark::kMillisecond);
@@ -290,7 +282,7 @@ int main(int argc, char** argv)
         for (const int64_t size : Sizes) {
             if (size > oldMax)
                 continue;
-            benchmark::RegisterBenchmark("BM_OldUpdateReply", BM_OldUpdateReply)
+            benchmark::RegisterBenchmark("BM_OldUpdateReply", BM_OtherReading<oldReading>)
                 ->Args({ shape, size })
                 ->ArgNames({ "shape", "bytes" })
                 ->Unit(benchmark::kMillisecond);

@@ -139,6 +139,9 @@ private slots:
 
 private:
     void importFile(CaptionEditVC& page, const QString& path, bool answersBox = false);
+    // Shows the page, imports `texts` as the file `name` and makes the page, which the file
+    // dialog left, the active window again: where the user goes on typing.
+    void showImported(CaptionEditVC& page, const QString& name, const QStringList& texts);
     void translate(CaptionEditVC& page);
     void exportAs(CaptionEditVC& page, const char* radioButton, const QString& path, int boxesAccepted = 0);
     QStringList rowTexts(CaptionEditVC& page);
@@ -178,6 +181,18 @@ void TstSrtPage::importFile(CaptionEditVC& page, const QString& path, bool answe
         m_driver->accept();
     QTest::mouseClick(page.findChild<QPushButton*>("Import_pushButton"), Qt::LeftButton);
     QVERIFY(m_driver->waitAllAnswered());
+}
+
+void TstSrtPage::showImported(CaptionEditVC& page, const QString& name, const QStringList& texts)
+{
+    const QString path = m_out.filePath(name);
+    writeFile(path, srtOf(texts));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    importFile(page, path);
+    QVERIFY(!QTest::currentTestFailed());
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
 }
 
 void TstSrtPage::translate(CaptionEditVC& page)
@@ -984,15 +999,10 @@ void TstSrtPage::serverTextInBoxesIsPlain()
 // presses Return: the time is stored, and the keys carry on in this line's text, in view.
 void TstSrtPage::returnInAClickedFieldStaysOnItsLine()
 {
-    const QString path = m_out.filePath(QStringLiteral("long.srt"));
-    writeFile(path, srtOf(numberedTexts(240)));
     CaptionEditVC page;
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    importFile(page, path);
-    // The file dialog has closed: the page is the window the user goes on in.
-    page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    showImported(page, QStringLiteral("long.srt"), numberedTexts(240));
+    if (QTest::currentTestFailed())
+        return;
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
     QCOMPARE(list->count(), 240);
     QCOMPARE(list->currentRow(), 0);
@@ -1021,14 +1031,10 @@ void TstSrtPage::returnInAClickedFieldStaysOnItsLine()
 // the count and points of the text sent, which is what the service charges.
 void TstSrtPage::confirmationQuotesTheTextSent()
 {
-    const QString path = m_out.filePath(QStringLiteral("small.srt"));
-    writeFile(path, srtOf(kSmallFile));
     CaptionEditVC page;
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    importFile(page, path);
-    page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    showImported(page, QStringLiteral("small.srt"), kSmallFile);
+    if (QTest::currentTestFailed())
+        return;
     auto* label = page.findChild<QLabel*>("translation_info_label");
     QCOMPARE(label->text(), estimate(124));
 
@@ -1056,14 +1062,10 @@ void TstSrtPage::confirmationQuotesTheTextSent()
 // line; the box then quotes it.
 void TstSrtPage::estimateFollowsTheLines()
 {
-    const QString path = m_out.filePath(QStringLiteral("small.srt"));
-    writeFile(path, srtOf(kSmallFile));
     CaptionEditVC page;
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
-    importFile(page, path);
-    page.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&page));
+    showImported(page, QStringLiteral("small.srt"), kSmallFile);
+    if (QTest::currentTestFailed())
+        return;
     auto* label = page.findChild<QLabel*>("translation_info_label");
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
     QCOMPARE(label->text(), estimate(124));
