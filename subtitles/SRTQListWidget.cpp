@@ -226,7 +226,26 @@ void SRTQListWidget::mousePressEvent(QMouseEvent* event)
             showContextMenu(event->globalPosition().toPoint());
         return;
     }
+    // A press beside the rows' controls (a label, a row's edge) selects its row here.
+    m_pressOnRows = true;
     QListWidget::mousePressEvent(event);
+}
+
+void SRTQListWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressOnRows = false;
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void SRTQListWidget::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (QGuiApplication::mouseButtons() == Qt::NoButton)
+        m_pressOnRows = false; // its release went elsewhere (the pressed control went)
+    // A click acts on what was under the mouse at the press: a row the user clicks stays
+    // where it is, even cut by the view's edge. Tab and the program still bring theirs into sight.
+    if (m_pressOnRows)
+        return;
+    QListWidget::scrollTo(index, hint);
 }
 
 void SRTQListWidget::keyPressEvent(QKeyEvent* event)
@@ -241,10 +260,10 @@ void SRTQListWidget::keyPressEvent(QKeyEvent* event)
         }
         break;
     case Qt::Key_Up:
-        setCurrentRow(currentRow() - 1);
+        stepCurrentRow(-1);
         break;
     case Qt::Key_Down:
-        setCurrentRow(currentRow() + 1);
+        stepCurrentRow(1);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -426,25 +445,31 @@ bool SRTQListWidget::eventFilter(QObject* watched, QEvent* event)
     // Only the rows' fields are watched (adoptRow). A Tab that lands in one of them without the
     // list's own step came from outside the list, by the window's tab chain, into whatever row
     // sits at that place in it.
-    if (event->type() == QEvent::FocusIn && !m_steeringFocus && !m_changingRows) {
+    if (event->type() == QEvent::FocusIn && !m_changingRows) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        if (!m_steeringFocus && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
             QWidget* target = entryField(reason == Qt::TabFocusReason);
             if (target && target != watched) {
                 moveFocus(target, reason);
                 return true;
             }
-        } else if (reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason) {
-            // Tab steps leave the current row alone, and so does the focus coming back to where
-            // it was (a window or a popup closing).
-            makeRowCurrent(static_cast<QWidget*>(watched));
         }
-    }
-    // A click on a control that takes no focus (a disabled button swallows it) or that has it
-    // already (a text edit clicked again) selects its line all the same.
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-        && !m_changingRows)
+        // A press gives the focus before the control sees the press itself.
+        if (reason == Qt::MouseFocusReason)
+            m_pressOnRows = true;
+        // Whatever brought the keyboard here (a click, Tab, the program), the user is on this
+        // line now: it is the highlighted line, and Return and the arrows go on from it.
         makeRowCurrent(static_cast<QWidget*>(watched));
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressOnRows = true;
+        // A click on a control that takes no focus (a disabled button swallows it) or that has
+        // it already (a text edit clicked again) selects its line all the same.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !m_changingRows)
+            makeRowCurrent(static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_pressOnRows = false;
+    }
     return QListWidget::eventFilter(watched, event);
 }
 
@@ -454,6 +479,33 @@ void SRTQListWidget::makeRowCurrent(QWidget* control)
     const int index = rowHolding(control);
     if (index >= 0 && index != currentRow())
         setCurrentRow(index);
+}
+
+void SRTQListWidget::stepCurrentRow(int step)
+{
+    QWidget* focused = QApplication::focusWidget();
+    const int focusedRow = rowHolding(focused);
+    if (focusedRow < 0) {
+        // From the list itself, with no bounds test: past either end no row is current.
+        setCurrentRow(currentRow() + step);
+        return;
+    }
+    // The keyboard is in a line's field (the key came up from it): it goes on with the
+    // highlight, into the same field of the line the user now sees highlighted. At the first
+    // or last line nothing moves.
+    const int target = (currentRow() >= 0 ? currentRow() : focusedRow) + step;
+    if (target < 0 || target >= count())
+        return;
+    const qsizetype position = fieldHolding(builtRow(focusedRow)->tabChain(), focused);
+    setCurrentRow(target);
+    SRTCustomItem* row = customItemAt(target);
+    if (!row)
+        return;
+    QWidget* field = position >= 0 ? row->tabChain().at(position) : nullptr;
+    // The same field may be off in that row (add and delete, when rows differ): its text then.
+    if (!field || !takesTabFocus(field))
+        field = row->ui->textEdit;
+    moveFocus(field, Qt::OtherFocusReason);
 }
 
 void SRTQListWidget::renumberRows()
@@ -545,5 +597,5 @@ void SRTQListWidget::followFocus(QWidget* focused)
     // type into or press: its row must be in sight, not just below or above the view.
     const int index = rowHolding(focused);
     if (index >= 0)
-        scrollToItem(item(index));
+        scrollTo(model()->index(index, 0));
 }

@@ -52,7 +52,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Stands still while a mouse button pressed on the rows is down (see m_pressOnRows).
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void showEvent(QShowEvent* event) override;
@@ -62,7 +65,8 @@ protected:
     // Tab and Shift+Tab into the list from outside go on into a row (entryField).
     void focusInEvent(QFocusEvent* event) override;
     // The same for a walk of the window's tab chain that lands straight in a row's field; and
-    // a row whose control the user clicks into (or a program focuses) becomes the current row.
+    // the row that takes the keyboard focus, or whose control the user clicks, becomes the
+    // current row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -71,6 +75,8 @@ private:
     SRTCustomItem* builtRow(int index) const;
     // Makes the row holding `control` the current row (the user is on its line now).
     void makeRowCurrent(QWidget* control);
+    // Up (-1) or Down (+1): the current row moves, and a keyboard in a row's field goes with it.
+    void stepCurrentRow(int step);
     void pruneBuiltRows();
     int rowOfWidget(const QWidget* row);
     // The list row whose row widget holds `widget`; -1 outside the rows and for a row being released.
@@ -117,6 +123,10 @@ private:
     // between states while the view releases rows (which moves the focus).
     bool m_changingRows = false;
     bool m_steeringFocus = false; // the list is moving the focus itself (moveFocus)
+    // A mouse button was pressed on the rows and not yet released there. The press may have
+    // given a control the focus and made its row current, both of which scroll that row into
+    // sight; done then, the control moves from under the mouse and the release misses it.
+    bool m_pressOnRows = false;
     // Ended in the destructor: the rows go after it, and the focus leaving a row calls back.
     QMetaObject::Connection m_focusConnection;
 };

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -102,11 +103,15 @@ private slots:
     void exportThroughMoreMenu();
     void translateBeforeBindingShowsError();
     void returnInAClickedFieldStaysOnItsLine();
+    void keyboardFollowsTheHighlightedLine();
+    void seekOnALinePartlyInView();
     void confirmationQuotesTheTextSent();
 
 private:
     // A fresh copy of the fixture draft, read as the list page would read it.
     std::unique_ptr<DraftsInfo> readEntry(const QString& name = QStringLiteral("Trip"));
+    // The draft's entry with lines added up to `count`.
+    std::unique_ptr<DraftsInfo> readLongEntry(int count);
 
     TestAccount m_account { QStringLiteral("drafts@quillcast.example"), QStringLiteral("secret-pass") };
     ModalDriver* m_driver = nullptr;
@@ -138,6 +143,17 @@ std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readEntry(const QString& na
     entry->setFromJson(DraftIndexFiles::installDraft(kEditor, name));
     if (!entry->readDraft())
         qWarning() << entry->errorString;
+    return entry;
+}
+
+std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readLongEntry(int count)
+{
+    std::unique_ptr<DraftsInfo> entry = readEntry();
+    QList<My_video_subItem>& lines = entry->subtitles.subItems;
+    while (lines.size() < count) {
+        const qint64 start = 10000 + lines.size() * 2000LL;
+        lines.append(My_video_subItem(start, start + 1500, QString("Line number %1").arg(lines.size())));
+    }
     return entry;
 }
 
@@ -544,12 +560,8 @@ void TstDraftTranslationPage::translateBeforeBindingShowsError()
 // and presses Return: the time is stored, and the keys carry on in this line's text, in view.
 void TstDraftTranslationPage::returnInAClickedFieldStaysOnItsLine()
 {
-    std::unique_ptr<DraftsInfo> entry = readEntry();
+    std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
     QList<My_video_subItem>& lines = entry->subtitles.subItems;
-    while (lines.size() < 240) {
-        const qint64 start = 10000 + lines.size() * 2000LL;
-        lines.append(My_video_subItem(start, start + 1500, QString("Line number %1").arg(lines.size())));
-    }
     ToTranslationVC page;
     page.setDraft(entry.get());
     page.show();
@@ -577,9 +589,37 @@ void TstDraftTranslationPage::returnInAClickedFieldStaysOnItsLine()
     QCOMPARE(list->currentRow(), 151);
     QTest::keyClick(end, Qt::Key_Up);
     QCOMPARE(list->currentRow(), 150);
-    QCOMPARE(QApplication::focusWidget(), end);
+    QCOMPARE(QApplication::focusWidget(), list->customItemAt(150)->findChild<QLineEdit*>("lineEdit_2"));
     QVERIFY(qAbs(bar->value() - scrolledTo) <= 1);
     QCOMPARE(lines[0].startMs, 0);
+}
+
+// Tab (past the draft page's disabled add and delete) and Down carry the keyboard into the
+// next lines: what the user types goes into the highlighted line.
+void TstDraftTranslationPage::keyboardFollowsTheHighlightedLine()
+{
+    std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    typeAfterTabAndDown(page.findChild<SRTQListWidget*>("srt_widget"), entry->subtitles.subItems);
+}
+
+// The seek button of the line that the list's bottom edge cuts sends its seek when clicked.
+void TstDraftTranslationPage::seekOnALinePartlyInView()
+{
+    std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
+    ToTranslationVC page;
+    page.setDraft(entry.get());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    QSignalSpy seeks(list, &SRTQListWidget::setVideoPosition);
+    const int cut = clickAButtonOfTheCutRow(list, "seektoolButton");
+    QVERIFY(cut > 150);
+    QCOMPARE(seeks.size(), 1);
+    QCOMPARE(seeks.first().first().toLongLong(), entry->subtitles.subItems.at(cut).startMs);
 }
 
 // A line of the draft made 560 characters long and translated at once: the box gives the

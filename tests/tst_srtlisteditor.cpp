@@ -5,6 +5,7 @@
 #include "SRTQListWidget.h"
 #include "SRTQTime.h"
 #include "SRT_QTextEdit.h"
+#include "TranslationPageSteps.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -268,6 +269,12 @@ private slots:
     void keysMoveOnFromTheClickedLine_data();
     void keysMoveOnFromTheClickedLine();
     void clickSelectsTheLineOfAnyControl();
+    void clickOnALinePartlyInViewActs_data();
+    void clickOnALinePartlyInViewActs();
+    void tabMakesTheReachedLineCurrent_data();
+    void tabMakesTheReachedLineCurrent();
+    void arrowsTakeTheKeyboardAlong_data();
+    void arrowsTakeTheKeyboardAlong();
     void rowTextEditsAreAnnounced();
 };
 
@@ -578,9 +585,10 @@ void TestSrtListEditor::controlUpInATextMovesTheRowUp()
 
     QTest::keyClick(source, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(list->currentRow(), 1);
-    QCOMPARE(QApplication::focusWidget(), source);
+    QCOMPARE(QApplication::focusWidget(), sourceField(row(1)));
 
     QCOMPARE(source->toPlainText(), QStringLiteral("line 2"));
+    QCOMPARE(sourceField(row(1))->toPlainText(), QStringLiteral("line 1"));
 }
 
 void TestSrtListEditor::tabMovesFocusAndTypesNoTab()
@@ -938,7 +946,8 @@ void TestSrtListEditor::tabIntoTheListReachesARow()
     QCOMPARE(focusedPlace(list), landedRow < 0 ? landed : rowField(landedRow, qPrintable(landed)));
     if (landedRow >= 0)
         QVERIFY(rowInView(list, landedRow));
-    QCOMPARE(list->currentRow(), currentRow);
+    // The line the keyboard went into is the highlighted one.
+    QCOMPARE(list->currentRow(), landedRow >= 0 ? landedRow : currentRow);
 }
 
 void TestSrtListEditor::deleteFromTheKeyboardKeepsTheFocusInTheRows_data()
@@ -1210,17 +1219,13 @@ void TestSrtListEditor::keysMoveOnFromTheClickedLine()
     QTest::keyClick(clicked, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCoreApplication::processEvents();
     QCOMPARE(list->currentRow(), expectedRow);
-    if (key == Qt::Key_Return)
-        QCOMPARE(focusedPlace(list), rowField(150, "textEdit"));
-    else
-        QCOMPARE(QApplication::focusWidget(), clicked);
-    QVERIFY(rowInView(list, 150));
+    QCOMPARE(focusedPlace(list), rowField(expectedRow, key == Qt::Key_Return ? "textEdit" : qPrintable(fieldName)));
+    QVERIFY(rowInView(list, expectedRow));
     QVERIFY(qAbs(bar->value() - 149) <= 1);
 }
 
 // A disabled button takes no focus and swallows its click, and a text edit reached by Tab
 // has the focus already when it is clicked: either click selects its line all the same.
-// Tab itself leaves the current row where it is.
 void TestSrtListEditor::clickSelectsTheLineOfAnyControl()
 {
     QVERIFY(open(numberedDocument(240), false, Host::BetweenPageButtons));
@@ -1238,13 +1243,160 @@ void TestSrtListEditor::clickSelectsTheLineOfAnyControl()
     for (int step = 0; step < 8 && QApplication::focusWidget() != sourceField(row(152)); ++step)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(focusedPlace(list), rowField(152, "textEdit"));
-    QCOMPARE(list->currentRow(), 151);
+    QCOMPARE(list->currentRow(), 152);
 
+    list->setCurrentRow(150);
     QTest::mouseClick(sourceField(row(152))->viewport(), Qt::LeftButton);
     QCOMPARE(list->currentRow(), 152);
     QTest::keyClick(sourceField(row(152)), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(list->currentRow(), 151);
-    QCOMPARE(focusedPlace(list), rowField(152, "textEdit"));
+    QCOMPARE(focusedPlace(list), rowField(151, "textEdit"));
+}
+
+void TestSrtListEditor::clickOnALinePartlyInViewActs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("add") << "addpushButton";
+    QTest::newRow("delete") << "delpushButton";
+    QTest::newRow("seek") << "seektoolButton";
+}
+
+// The user clicks a button of the line that the view's bottom edge cuts: the view stands still
+// until the button is released, so the click lands on the button pressed and does what it says.
+void TestSrtListEditor::clickOnALinePartlyInViewActs()
+{
+    QFETCH(QString, button);
+
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    QSignalSpy seeks(list, &SRTQListWidget::setVideoPosition);
+    const My_video_subORC before = doc;
+    const int cut = TranslationPageSteps::clickAButtonOfTheCutRow(list, qPrintable(button));
+    QVERIFY(cut > 150);
+    const My_video_subItem& line = before.subItems.at(cut);
+
+    if (button == "addpushButton") {
+        QCOMPARE(doc.subItems.size(), 241);
+        QCOMPARE(doc.subItems.at(cut + 1).startMs, line.endMs);
+        QCOMPARE(doc.subItems.at(cut + 1).rawText, QString());
+        QCOMPARE(list->currentRow(), cut + 1);
+    } else if (button == "delpushButton") {
+        QCOMPARE(doc.subItems.size(), 239);
+        QCOMPARE(doc.subItems.at(cut).rawText, QStringLiteral("line %1").arg(cut + 1));
+    } else {
+        QCOMPARE(seeks.size(), 1);
+        QCOMPARE(seeks.first().first().toLongLong(), line.startMs);
+        QCOMPARE(doc.subItems.size(), 240);
+        QVERIFY(TranslationPageSteps::middleInView(list, field<QWidget>(row(cut), "seektoolButton")));
+    }
+    checkRowsMatchDocument();
+}
+
+void TestSrtListEditor::tabMakesTheReachedLineCurrent_data()
+{
+    QTest::addColumn<bool>("buttonsEnabled");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("reachedRow");
+    QTest::addColumn<QString>("reached");
+
+    QTest::newRow("Tab from the text to the next line's start time") << true << "textEdit" << true << 151 << "lineEdit";
+    QTest::newRow("the same without add and delete") << false << "textEdit" << true << 151 << "lineEdit";
+    QTest::newRow("Shift+Tab from the seek button to the line before")
+        << true << "seektoolButton" << false << 149 << "delpushButton";
+    QTest::newRow("Shift+Tab without add and delete") << false << "seektoolButton" << false << 149 << "textEdit_2";
+}
+
+// Tab carries the keyboard into the next line's fields: that line is then the highlighted one,
+// and Return after a time typed there goes on to its own text.
+void TestSrtListEditor::tabMakesTheReachedLineCurrent()
+{
+    QFETCH(bool, buttonsEnabled);
+    QFETCH(QString, clicked);
+    QFETCH(bool, forward);
+    QFETCH(int, reachedRow);
+    QFETCH(QString, reached);
+
+    QVERIFY(open(numberedDocument(240), buttonsEnabled, Host::BetweenPageButtons));
+    list->verticalScrollBar()->setValue(148);
+    QCoreApplication::processEvents();
+    TranslationPageSteps::clickInto(field<QWidget>(row(150), qPrintable(clicked)));
+    QCOMPARE(list->currentRow(), 150);
+
+    const QString target = rowField(reachedRow, qPrintable(reached));
+    for (int step = 0; step < 8 && focusedPlace(list) != target; ++step)
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+            forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QCOMPARE(focusedPlace(list), target);
+    QCOMPARE(list->currentRow(), reachedRow);
+
+    if (auto* time = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(time, "00:08:00,000");
+        QTest::keyClick(time, Qt::Key_Return);
+        QCOMPARE(doc.subItems.at(reachedRow).startMs, 480000);
+        QCOMPARE(doc.subItems.at(150).startMs, 300000);
+    } else if (qobject_cast<QPushButton*>(QApplication::focusWidget())) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+        return;
+    }
+    QCOMPARE(focusedPlace(list), rowField(reachedRow, "textEdit"));
+    QCOMPARE(list->currentRow(), reachedRow);
+}
+
+void TestSrtListEditor::arrowsTakeTheKeyboardAlong_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("expectedRow");
+
+    const int none = int(Qt::NoModifier);
+    const int control = int(Qt::ControlModifier);
+    QTest::newRow("Down 20 times in the start time") << 150 << "lineEdit" << int(Qt::Key_Down) << none << 20 << 170;
+    QTest::newRow("Up 20 times in the end time") << 150 << "lineEdit_2" << int(Qt::Key_Up) << none << 20 << 130;
+    QTest::newRow("Control+Up 20 times in the text") << 150 << "textEdit" << int(Qt::Key_Up) << control << 20 << 130;
+    QTest::newRow("one Down in the start time") << 150 << "lineEdit" << int(Qt::Key_Down) << none << 1 << 151;
+    QTest::newRow("Up in the first line") << 0 << "lineEdit" << int(Qt::Key_Up) << none << 1 << 0;
+    QTest::newRow("Down in the last line") << 239 << "lineEdit_2" << int(Qt::Key_Down) << none << 1 << 239;
+    // The text edit moves its cursor with the plain arrows itself.
+    QTest::newRow("Down in the text") << 150 << "textEdit" << int(Qt::Key_Down) << none << 1 << 150;
+}
+
+// Up, Down and Control+Up move the highlight, and the keyboard goes with it into the same field
+// of the highlighted line, in view: what the user types next goes into the line they see.
+void TestSrtListEditor::arrowsTakeTheKeyboardAlong()
+{
+    QFETCH(int, line);
+    QFETCH(QString, fieldName);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, presses);
+    QFETCH(int, expectedRow);
+
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    list->scrollToItem(list->item(line));
+    QCoreApplication::processEvents();
+    TranslationPageSteps::clickInto(field<QWidget>(row(line), qPrintable(fieldName)));
+    QCOMPARE(list->currentRow(), line);
+
+    TranslationPageSteps::pressKeys(Qt::Key(key), Qt::KeyboardModifiers(modifiers), presses);
+    QCOMPARE(list->currentRow(), expectedRow);
+    QCOMPARE(focusedPlace(list), rowField(expectedRow, qPrintable(fieldName)));
+    QVERIFY(TranslationPageSteps::middleInView(list, QApplication::focusWidget()));
+
+    if (auto* time = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(time, "00:00:01,000");
+        QTest::keyClick(time, Qt::Key_Return);
+        const My_video_subItem& edited = doc.subItems.at(expectedRow);
+        QCOMPARE(time == startField(row(expectedRow)) ? edited.startMs : edited.endMs, 1000);
+        if (expectedRow != line)
+            QCOMPARE(doc.subItems.at(line).startMs, line * 2000LL);
+        QCOMPARE(doc.subItems.at(line).endMs, expectedRow == line && fieldName == "lineEdit_2" ? 1000 : line * 2000LL + 1500);
+    }
 }
 
 // The list tells its host when the lines' source texts change (the points estimate follows

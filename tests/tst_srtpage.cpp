@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QToolButton>
@@ -133,6 +134,9 @@ private slots:
     void serverTextInBoxesIsPlain_data();
     void serverTextInBoxesIsPlain();
     void returnInAClickedFieldStaysOnItsLine();
+    void keyboardFollowsTheHighlightedLine();
+    void clickOnALinePartlyInViewActs_data();
+    void clickOnALinePartlyInViewActs();
     void confirmationQuotesTheTextSent();
     void estimateFollowsTheLines();
     void closedWithATimeEditUnfinished();
@@ -1022,9 +1026,54 @@ void TstSrtPage::returnInAClickedFieldStaysOnItsLine()
     QCOMPARE(list->currentRow(), 150);
     QTest::keyClick(end, Qt::Key_Down);
     QCOMPARE(list->currentRow(), 151);
-    QCOMPARE(QApplication::focusWidget(), end);
+    QCOMPARE(QApplication::focusWidget(), list->customItemAt(151)->findChild<QLineEdit*>("lineEdit_2"));
     QVERIFY(qAbs(bar->value() - scrolledTo) <= 1);
     QCOMPARE(page.document()->subItems[0].startMs, 0);
+}
+
+// Tab and Down carry the keyboard into the next lines: what the user types goes into the
+// highlighted line.
+void TstSrtPage::keyboardFollowsTheHighlightedLine()
+{
+    CaptionEditVC page;
+    showImported(page, QStringLiteral("long.srt"), numberedTexts(240));
+    if (QTest::currentTestFailed())
+        return;
+    typeAfterTabAndDown(page.findChild<SRTQListWidget*>("srt_widget"), page.document()->subItems);
+}
+
+void TstSrtPage::clickOnALinePartlyInViewActs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("linesAfter");
+    QTest::newRow("add") << "addpushButton" << 241;
+    QTest::newRow("delete") << "delpushButton" << 239;
+    QTest::newRow("seek") << "seektoolButton" << 240;
+}
+
+// A button of the line that the list's bottom edge cuts does what it says when clicked.
+void TstSrtPage::clickOnALinePartlyInViewActs()
+{
+    QFETCH(QString, button);
+    QFETCH(int, linesAfter);
+
+    CaptionEditVC page;
+    showImported(page, QStringLiteral("long.srt"), numberedTexts(240));
+    if (QTest::currentTestFailed())
+        return;
+    auto* list = page.findChild<SRTQListWidget*>("srt_widget");
+    QSignalSpy seeks(list, &SRTQListWidget::setVideoPosition);
+    const QList<My_video_subItem> before = page.document()->subItems;
+    const int cut = clickAButtonOfTheCutRow(list, qPrintable(button));
+    QVERIFY(cut > 150);
+    const QList<My_video_subItem>& lines = page.document()->subItems;
+    QCOMPARE(lines.size(), linesAfter);
+    QCOMPARE(list->count(), linesAfter);
+    // Added after the cut line, or the cut line gone, or a seek to its start.
+    QCOMPARE(lines.at(cut).rawText, before.at(button == "delpushButton" ? cut + 1 : cut).rawText);
+    if (button == "addpushButton")
+        QCOMPARE(lines.at(cut + 1).rawText, QString());
+    QCOMPARE(seeks.size(), button == "seektoolButton" ? 1 : 0);
 }
 
 // One line of a small file made 560 characters long and translated at once: the box gives
