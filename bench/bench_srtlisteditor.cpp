@@ -10,6 +10,7 @@
 // lines would. The cases with every row up front of a 10,000-line document take many
 // minutes and gigabytes; they run only with QUILLCAST_BENCH_SLOW=1. The argument "nbsp" 1
 // puts no-break spaces in every line, which rows must keep and still compare equal to.
+// BM_ChangeLine times one step from a line to the next: a click, an arrow key or Tab.
 // BM_PageKeystroke types the same keys on the SRT page, whose points estimate follows the
 // lines; its counter estimate_per_key_us is what a keystroke adds for that estimate on its
 // own, and refresh_us one refresh of the estimate, as it runs once the typing pauses and
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -196,6 +198,52 @@ void BM_PageKeystroke(benchmark::State& state)
     reportPeak(state);
 }
 
+// One step of the user from one line to the next in a long document, until the events it
+// caused have run (the rows repainted): way 0 a click into the other line's start time
+// (through the window, as a mouse's), 1 Down or Up in a start time, 2 Tab from a line's last
+// field into the next line's first, or Shift+Tab back. The user goes to and fro between the
+// two lines in the middle of the view.
+void BM_ChangeLine(benchmark::State& state)
+{
+    ListWindow view(int(state.range(0)));
+    view.load(false);
+    SRTQListWidget* list = view.list;
+    const int first = list->count() / 2;
+    list->scrollToItem(list->item(first), QAbstractItemView::PositionAtCenter);
+    runEvents();
+    const auto rowOf = [list](int index) { return list->customItemAt(index); };
+    const auto fieldOf = [&](int index, const char* name) { return rowOf(index)->findChild<QWidget*>(QLatin1String(name)); };
+    const auto click = [&](QWidget* target) {
+        QWidget* window = target->window();
+        const QPoint at = target->mapTo(window, target->rect().center());
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    const int way = int(state.range(1));
+    click(fieldOf(first, way == 2 ? "delpushButton" : "lineEdit"));
+    runEvents();
+
+    bool down = true;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (way == 0)
+            click(fieldOf(down ? first + 1 : first, "lineEdit"));
+        else if (way == 1)
+            QTest::keyClick(QApplication::focusWidget(), down ? Qt::Key_Down : Qt::Key_Up);
+        else if (down)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        runEvents();
+        runEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        down = !down;
+    }
+    state.counters["current_row"] = list->currentRow();
+    reportPeak(state);
+}
+
 // Page by page from the first line to the last, painting each page: every row passed is built.
 void BM_ScrollThrough(benchmark::State& state)
 {
@@ -257,6 +305,16 @@ void registerCases()
     benchmark::RegisterBenchmark("BM_PageKeystroke", BM_PageKeystroke)
         ->ArgNames({ "lines" })
         ->Args({ 10000 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(200);
+
+    benchmark::RegisterBenchmark("BM_ChangeLine", BM_ChangeLine)
+        ->ArgNames({ "lines", "way" })
+        ->Args({ 1500, 0 })
+        ->Args({ 10000, 0 })
+        ->Args({ 10000, 1 })
+        ->Args({ 10000, 2 })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(200);

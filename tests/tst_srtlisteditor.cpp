@@ -982,8 +982,10 @@ void TestSrtListEditor::deleteFromTheKeyboardKeepsTheFocusInTheRows()
     QCOMPARE(doc.subItems.size(), lines - 1);
     checkRowsMatchDocument();
     QCOMPARE(focusedPlace(list), focusAfter);
-    if (QWidget* focused = QApplication::focusWidget(); focused != list)
+    if (QWidget* focused = QApplication::focusWidget(); focused != list) {
         QVERIFY(rowInView(list, rowHolding(list, focused)));
+        QCOMPARE(list->currentRow(), rowHolding(list, focused));
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(focusedPlace(list), afterTab);
 }
