@@ -484,6 +484,7 @@ void TestLoginDialogs::everyRequestIsAnsweredOnce()
     bool gateOpened = false;
     // The user has made their moves: the server answers. Once the answer has come and been
     // dealt with, the user closes the dialog left open (also when no answer showed).
+    QObject caseContext; // a case that fails leaves no connection to the next
     QMetaObject::Connection lastMove;
     auto answerNow = [&] {
         gateOpened = true;
@@ -496,13 +497,14 @@ void TestLoginDialogs::everyRequestIsAnsweredOnce()
         };
         UserModule* module = UserModule::instance();
         if (logsIn)
-            lastMove = connect(module, loggedIn ? &UserModule::loginSuccess : &UserModule::loginFailure, this, closeLeftOpen);
+            lastMove = connect(module, loggedIn ? &UserModule::loginSuccess : &UserModule::loginFailure, &caseContext,
+                               closeLeftOpen);
         else if (!signsUp)
-            lastMove = connect(module, &UserModule::getRegisterCodeFailure, this, closeLeftOpen);
+            lastMove = connect(module, &UserModule::getRegisterCodeFailure, &caseContext, closeLeftOpen);
         else if (answer == QStringLiteral("注册成功"))
-            lastMove = connect(module, &UserModule::emailRegisterCodeSuccess, this, closeLeftOpen);
+            lastMove = connect(module, &UserModule::emailRegisterCodeSuccess, &caseContext, closeLeftOpen);
         else
-            lastMove = connect(module, &UserModule::emailRegisterFailure, this, closeLeftOpen);
+            lastMove = connect(module, &UserModule::emailRegisterFailure, &caseContext, closeLeftOpen);
         held.open();
     };
 
