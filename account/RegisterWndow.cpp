@@ -173,21 +173,19 @@ QWidget* RegisterWndow::answerOver(bool refusal)
 
 void RegisterWndow::announce(Result result, const QString& serverMessage, QWidget* over)
 {
+    const auto notice = [over](const QString& text) { AccountAnswers::showBox(QMessageBox::NoIcon, QString(), text, over); };
+    const auto refusal = [&](const QString& title) {
+        AccountAnswers::showBox(QMessageBox::Warning, title, title + QStringLiteral("\n\n") + serverMessage, over);
+    };
     switch (result) {
     case Result::CodeSent:
-        AccountAnswers::showBox(QMessageBox::NoIcon, QString(), tr("验证码发送成功"), over);
-        break;
+        return notice(tr("验证码发送成功"));
     case Result::CodeRefused:
-        AccountAnswers::showBox(QMessageBox::Warning, tr("验证码发送失败"),
-                                tr("验证码发送失败") + QStringLiteral("\n\n") + serverMessage, over);
-        break;
+        return refusal(tr("验证码发送失败"));
     case Result::SignedUp:
-        AccountAnswers::showBox(QMessageBox::NoIcon, QString(), tr("注册成功"), over);
-        break;
+        return notice(tr("注册成功"));
     case Result::SignUpRefused:
-        AccountAnswers::showBox(QMessageBox::Warning, tr("注册失败"),
-                                tr("注册失败") + QStringLiteral("\n\n") + serverMessage, over);
-        break;
+        return refusal(tr("注册失败"));
     }
 }
 
