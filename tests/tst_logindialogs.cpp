@@ -445,6 +445,9 @@ void TestLoginDialogs::everyRequestIsAnsweredOnce_data()
     QTest::newRow("page's log-in closed and opened again")
         << "page: log in, close, reopen" << QStringList { "LoginWindow", "LoginWindow", loggedIn }
         << QList<int> { 1, 0, 0 } << loggedIn << "" << true;
+    QTest::newRow("translation pages' log-in gone before its success")
+        << "log in, close" << QStringList { "LoginWindow", loggedIn } << QList<int> { 1, 0, 0 } << loggedIn
+        << "QMainWindow" << true;
     QTest::newRow("page's log-in closed before its success")
         << "page: log in, close" << QStringList { "LoginWindow", loggedIn } << QList<int> { 1, 0, 0 } << loggedIn
         << "QMainWindow" << true;
