@@ -403,6 +403,12 @@ void TestLoginDialogs::refusalIsAnnouncedByTheDialogInUseOnly()
 
 void TestLoginDialogs::everyRequestIsAnsweredOnce_data()
 {
+    // The user's moves, in order. Started from the account page's log-in ("page: …"), the
+    // translation pages' log-in ("log in", "link": its link to the sign-up), or else the page's
+    // sign-up; "code": a code asked for; "sign up": 注册 pressed with a code never mailed (one
+    // mailed after "code"); "去登录" / "注册": the switch to the other dialog at once; "close":
+    // the dialog closed at once; "reopen": opened again from the page; "link, code": another
+    // code asked for in the sign-up that the translation pages' log-in links to.
     QTest::addColumn<QString>("moves");
     QTest::addColumn<QStringList>("expected"); // what the user meets, in order
     QTest::addColumn<QList<int>>("sent");      // log-ins, codes, sign-ups the server saw
