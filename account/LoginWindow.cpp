@@ -1,5 +1,6 @@
 #include "LoginWindow.h"
 
+#include "AccountAnswers.h"
 #include "AppConstants.h"
 #include "LinkHandler.h"
 #include "RegisterWndow.h"
@@ -40,15 +41,16 @@ LoginWindow::LoginWindow(QWidget* parent)
     connect(ui->toRegisterW_pushButton, &QPushButton::clicked, this, &LoginWindow::openRegisterWindow);
 
     LinkHandler::setLink(ui->resetpassword_label, passwordResetPage());
-    // Closed, the dialog is no longer in use: a result of its attempt that comes later is
-    // not announced (the module and the account page still take it).
-    connect(this, &QDialog::finished, this, [this] { m_awaitingLogIn = false; });
 
     init_userModule();
 }
 
 LoginWindow::~LoginWindow()
 {
+    // A dialog opened for one use may go before a slow reply: the user is still told.
+    AccountAnswers::adopt(m_sentLogIn, [](bool loggedIn, const QString& message) {
+        announce(loggedIn, message, AccountAnswers::windowInUse());
+    });
     delete ui;
 }
 
@@ -87,8 +89,7 @@ void LoginWindow::login()
         return;
     }
     saveEmail();
-    m_awaitingLogIn = true;
-    m_userModule->login(email, password);
+    m_sentLogIn = m_userModule->login(email, password);
 }
 
 void LoginWindow::saveEmail()
@@ -114,34 +115,38 @@ void LoginWindow::openRegisterWindow()
     registerWindow.exec();
 }
 
-bool LoginWindow::takeLogInResult()
+bool LoginWindow::takeOwnResult()
 {
-    // The module answers only the latest attempt, so the dialog that sent it, when it is
-    // still open, is the one in use. Every other live dialog (the account page's, hidden
-    // while a dialog of the translation pages or of the sign-up is used) stays silent.
-    if (!m_awaitingLogIn || !isVisible())
+    if (m_sentLogIn == 0 || m_sentLogIn != m_userModule->currentAccountRequestId())
         return false;
-    m_awaitingLogIn = false;
+    m_sentLogIn = 0;
     return true;
+}
+
+void LoginWindow::announce(bool loggedIn, const QString& errorMessage, QWidget* over)
+{
+    if (loggedIn)
+        AccountAnswers::showBox(QMessageBox::NoIcon, QString(), tr("登录成功"), over);
+    else
+        AccountAnswers::showBox(QMessageBox::Warning, tr("登录失败"), errorMessage, over);
 }
 
 void LoginWindow::onLoginSuccess(const QString& token)
 {
     Q_UNUSED(token);
-    if (!takeLogInResult())
+    if (!takeOwnResult())
         return;
+    if (!isVisible()) {
+        announce(true, QString(), AccountAnswers::windowInUse());
+        return;
+    }
     close();
-    QMessageBox notice;
-    notice.setText(tr("登录成功"));
-    notice.exec();
+    announce(true, QString(), nullptr);
 }
 
 void LoginWindow::onLoginFailure(const QString& errorMessage)
 {
-    if (!takeLogInResult())
+    if (!takeOwnResult())
         return;
-    // The server's text, shown as written: markup in it must not become links or images.
-    QMessageBox box(QMessageBox::Warning, tr("登录失败"), errorMessage, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    announce(false, errorMessage, isVisible() ? this : AccountAnswers::windowInUse());
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "UserModule.h"
+
 #include <QDialog>
 #include <QSettings>
 #include <QString>
-
-class UserModule;
 
 namespace Ui {
 class LoginWindow;
@@ -12,9 +12,10 @@ class LoginWindow;
 
 // The modal log-in dialog: e-mail and password, an optional remembered e-mail,
 // the password-reset link and the switch to the sign-up dialog.
-// A log-in result is answered only by the dialog in use: the one that sent the attempt,
-// while it is open. A dialog that is built but not shown, or closed since, answers nothing,
-// so that the account page's hidden dialog no longer repeats another dialog's answers.
+// A log-in result is answered only by the dialog that sent the attempt: over itself while it
+// is open (a success closes it first), otherwise over the window in use, also once the dialog
+// is gone. The account page's dialog, built for the whole run, stays silent about the attempts
+// of other dialogs.
 class LoginWindow : public QDialog
 {
     Q_OBJECT
@@ -39,16 +40,17 @@ private:
     void onLoginFailure(const QString& errorMessage);
     // Signed out: the password goes, and the e-mail unless it is the remembered one.
     void forgetAccount();
-    // True when this dialog is the one in use for a log-in result: it sent the attempt and
-    // is still open. The result is then taken: a later one is answered only after another attempt.
-    bool takeLogInResult();
+    // True when the result being emitted answers an attempt of this dialog; it is then taken.
+    bool takeOwnResult();
+    // Tells the user a log-in result over `over`; null gives the box no window.
+    static void announce(bool loggedIn, const QString& errorMessage, QWidget* over);
 
     Ui::LoginWindow* ui;
     UserModule* m_userModule = nullptr;
     QString m_emailKey;
     QString m_saveEmailKey;
     QSettings m_settings;
-    // An attempt of this dialog waits for its result. Cleared when the result is answered
-    // and when the dialog closes: a closed dialog is no longer in use.
-    bool m_awaitingLogIn = false;
+    // This dialog's latest attempt while it waits for its result (0: none). The module answers
+    // only the latest attempt of all, so an earlier one of this dialog needs no answer.
+    UserModule::AccountRequestId m_sentLogIn = 0;
 };

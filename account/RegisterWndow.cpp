@@ -1,5 +1,6 @@
 #include "RegisterWndow.h"
 
+#include "AccountAnswers.h"
 #include "AppConstants.h"
 #include "LinkHandler.h"
 #include "LoginWindow.h"
@@ -22,14 +23,6 @@ QString agreementPage()
 bool containsSpace(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-}
-
-// Runs the parameterless notice of a success: no parent, no title, no icon.
-void showNotice(const QString& text)
-{
-    QMessageBox notice;
-    notice.setText(text);
-    notice.exec();
 }
 
 // A log-in dialog of its own, without a parent, gone once it closes.
@@ -55,18 +48,23 @@ RegisterWndow::RegisterWndow(QWidget* parent)
     LinkHandler::setLink(ui->link_tk_label, agreementPage());
     // Whether the sign-up succeeded or the dialog was closed, its passwords are not kept.
     connect(this, &QDialog::finished, this, &RegisterWndow::forgetPasswords);
-    // Closed, the dialog is no longer in use: results of its requests that come later are
-    // not announced.
-    connect(this, &QDialog::finished, this, [this] {
-        m_awaitedCodes = 0;
-        m_awaitedSignUps = 0;
-    });
 
     init_userModule();
 }
 
 RegisterWndow::~RegisterWndow()
 {
+    // A dialog opened for one use may go before a slow reply: the user is still told.
+    for (const UserModule::AccountRequestId id : std::as_const(m_sentCodes)) {
+        AccountAnswers::adopt(id, [](bool sent, const QString& message) {
+            announce(sent ? Result::CodeSent : Result::CodeRefused, message, AccountAnswers::windowInUse());
+        });
+    }
+    for (const UserModule::AccountRequestId id : std::as_const(m_sentSignUps)) {
+        AccountAnswers::adopt(id, [](bool signedUp, const QString& message) {
+            announce(signedUp ? Result::SignedUp : Result::SignUpRefused, message, AccountAnswers::windowInUse());
+        });
+    }
     delete ui;
 }
 
@@ -135,8 +133,7 @@ void RegisterWndow::getWebEmailCodeClicked()
 {
     if (!verify_format())
         return;
-    ++m_awaitedCodes;
-    m_userModule->getRegisterCode(ui->name_lineEdit->text(), ui->email_lineEdit->text());
+    m_sentCodes << m_userModule->getRegisterCode(ui->name_lineEdit->text(), ui->email_lineEdit->text());
 }
 
 void RegisterWndow::registerClicked()
@@ -151,10 +148,9 @@ void RegisterWndow::registerClicked()
         showError(tr("需要勾选注册协议和条款"));
         return;
     }
-    ++m_awaitedSignUps;
-    m_userModule->emailRegister(ui->name_lineEdit->text(), ui->email_lineEdit->text(),
-                                ui->emailCode_lineEdit->text(), ui->password_lineEdit->text(),
-                                ui->Invitation_code_lineEdit->text());
+    m_sentSignUps << m_userModule->emailRegister(ui->name_lineEdit->text(), ui->email_lineEdit->text(),
+                                                 ui->emailCode_lineEdit->text(), ui->password_lineEdit->text(),
+                                                 ui->Invitation_code_lineEdit->text());
 }
 
 void RegisterWndow::openLoginWindow()
@@ -163,50 +159,62 @@ void RegisterWndow::openLoginWindow()
     runLoginWindow();
 }
 
-bool RegisterWndow::takeResult(int& awaited)
+bool RegisterWndow::takeOwnResult(QList<UserModule::AccountRequestId>& sent)
 {
-    // Only one sign-up dialog is open at a time (each switch closes the one it leaves), so
-    // the account page's hidden dialog no longer repeats the answers of the one in use.
-    if (awaited <= 0 || !isVisible())
-        return false;
-    --awaited;
-    return true;
+    return sent.removeOne(m_userModule->currentAccountRequestId());
+}
+
+QWidget* RegisterWndow::answerOver(bool refusal)
+{
+    if (!isVisible())
+        return AccountAnswers::windowInUse();
+    return refusal ? this : nullptr;
+}
+
+void RegisterWndow::announce(Result result, const QString& serverMessage, QWidget* over)
+{
+    const auto notice = [over](const QString& text) { AccountAnswers::showBox(QMessageBox::NoIcon, QString(), text, over); };
+    const auto refusal = [&](const QString& title) {
+        AccountAnswers::showBox(QMessageBox::Warning, title, title + QStringLiteral("\n\n") + serverMessage, over);
+    };
+    switch (result) {
+    case Result::CodeSent:
+        return notice(tr("验证码发送成功"));
+    case Result::CodeRefused:
+        return refusal(tr("验证码发送失败"));
+    case Result::SignedUp:
+        return notice(tr("注册成功"));
+    case Result::SignUpRefused:
+        return refusal(tr("注册失败"));
+    }
 }
 
 void RegisterWndow::onRegisterCodeSent()
 {
-    if (!takeResult(m_awaitedCodes))
-        return;
-    showNotice(tr("验证码发送成功"));
+    if (takeOwnResult(m_sentCodes))
+        announce(Result::CodeSent, QString(), answerOver(false));
 }
 
 void RegisterWndow::onRegisterCodeFailed(const QString& errorMessage)
 {
-    if (!takeResult(m_awaitedCodes))
-        return;
-    showRefusal(tr("验证码发送失败"), errorMessage);
+    if (takeOwnResult(m_sentCodes))
+        announce(Result::CodeRefused, errorMessage, answerOver(true));
 }
 
 void RegisterWndow::onRegistered()
 {
-    if (!takeResult(m_awaitedSignUps))
+    if (!takeOwnResult(m_sentSignUps))
         return;
-    showNotice(tr("注册成功"));
+    const bool open = isVisible();
+    announce(Result::SignedUp, QString(), answerOver(false));
+    if (!open)
+        return;
     accept();
     runLoginWindow();
 }
 
 void RegisterWndow::onRegisterFailed(const QString& errorMessage)
 {
-    if (!takeResult(m_awaitedSignUps))
-        return;
-    showRefusal(tr("注册失败"), errorMessage);
-}
-
-void RegisterWndow::showRefusal(const QString& title, const QString& serverMessage)
-{
-    // The server's text, shown as written: markup in it must not become links or images.
-    QMessageBox box(QMessageBox::Warning, title, title + QStringLiteral("\n\n") + serverMessage, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (takeOwnResult(m_sentSignUps))
+        announce(Result::SignUpRefused, errorMessage, answerOver(true));
 }

@@ -72,6 +72,8 @@ const char LogInAttemptProperty[] = "quillcastLogInAttempt";
 const char PointRequestProperty[] = "quillcastPointRequest";
 const char PointLogRequestProperty[] = "quillcastPointLogRequest";
 const char TimedOutProperty[] = "quillcastTimedOut";
+// The identity of a log-in, mailed-code or sign-up request, for its result.
+const char AccountRequestProperty[] = "quillcastAccountRequest";
 
 // A reply body read as the web API's envelope.
 struct ApiReply
@@ -502,38 +504,54 @@ bool UserModule::isWebApiOrigin(const QUrl& url)
 
 // ---- account requests ----
 
-void UserModule::login(const QString& email, const QString& password)
+UserModule::AccountRequestId UserModule::login(const QString& email, const QString& password)
 {
     QJsonObject body = clientIdentity();
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
+    QNetworkReply* reply = postJson(LOGIN_API_URL, body, false);
     // Sent while no log-in (or another) holds, it belongs to none. The latest attempt is the
     // user's word: a later one, or a sign-out, ends this one.
-    postJson(LOGIN_API_URL, body, false)->setProperty(LogInAttemptProperty, ++m_logInAttempts);
+    reply->setProperty(LogInAttemptProperty, ++m_logInAttempts);
+    const AccountRequestId id = m_nextAccountRequestId++;
+    reply->setProperty(AccountRequestProperty, id);
     emit start_qProgressSig();
+    return id;
 }
 
-void UserModule::getRegisterCode(const QString& username, const QString& email)
+UserModule::AccountRequestId UserModule::getRegisterCode(const QString& username, const QString& email)
 {
-    postJson(REGISTER_GETCODE_API_URL,
-             QJsonObject { { QStringLiteral("username"), username }, { QStringLiteral("email"), email } },
-             false);
+    QNetworkReply* reply =
+        postJson(REGISTER_GETCODE_API_URL,
+                 QJsonObject { { QStringLiteral("username"), username }, { QStringLiteral("email"), email } }, false);
+    const AccountRequestId id = m_nextAccountRequestId++;
+    reply->setProperty(AccountRequestProperty, id);
     emit start_qProgressSig();
+    return id;
 }
 
-void UserModule::emailRegister(const QString& username, const QString& email, const QString& mailcode,
-                               const QString& password, const QString& invite)
+UserModule::AccountRequestId UserModule::emailRegister(const QString& username, const QString& email,
+                                                       const QString& mailcode, const QString& password,
+                                                       const QString& invite)
 {
-    postJson(REGISTER_API_URL,
-             QJsonObject {
-                 { QStringLiteral("username"), username },
-                 { QStringLiteral("email"), email },
-                 { QStringLiteral("mailcode"), mailcode },
-                 { QStringLiteral("password"), password },
-                 { QStringLiteral("invite"), invite },
-             },
-             false);
+    QNetworkReply* reply = postJson(REGISTER_API_URL,
+                                    QJsonObject {
+                                        { QStringLiteral("username"), username },
+                                        { QStringLiteral("email"), email },
+                                        { QStringLiteral("mailcode"), mailcode },
+                                        { QStringLiteral("password"), password },
+                                        { QStringLiteral("invite"), invite },
+                                    },
+                                    false);
+    const AccountRequestId id = m_nextAccountRequestId++;
+    reply->setProperty(AccountRequestProperty, id);
     emit start_qProgressSig();
+    return id;
+}
+
+UserModule::AccountRequestId UserModule::currentAccountRequestId() const
+{
+    return m_currentAccountRequestId;
 }
 
 void UserModule::getWebUserInfo()
@@ -626,6 +644,9 @@ void UserModule::handleALLResponse(QNetworkReply* reply)
         return;
     }
 
+    // A receiver may run a modal loop in which other replies arrive; each sees its own request.
+    const QScopedValueRollback<AccountRequestId> answering(
+        m_currentAccountRequestId, reply->property(AccountRequestProperty).toULongLong());
     if (url == QUrl(LOGIN_API_URL))
         handleLoginResponse(reply);
     else if (url == QUrl(GET_U_INFO_API_URL))

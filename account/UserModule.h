@@ -45,6 +45,8 @@ class UserModule : public QObject
 public:
     // Identity of one translation request inside this module (never 0).
     using TranslationId = quint64;
+    // Identity of one log-in, mailed-code or sign-up request (never 0).
+    using AccountRequestId = quint64;
 
     // The one module, built with `parent` on the first call; later calls ignore it.
     static UserModule* instance(QObject* parent = nullptr);
@@ -82,11 +84,15 @@ public:
     static QString displayText(const QString& text);
     static constexpr int MaxDisplayChars = 300;
 
-    // Account requests.
-    void login(const QString& email, const QString& password);
-    void getRegisterCode(const QString& username, const QString& email);
-    void emailRegister(const QString& username, const QString& email, const QString& mailcode,
-                       const QString& password, const QString& invite);
+    // Account requests. The log-in, the mailed code and the sign-up return the request's
+    // identity; while its result signal is emitted, currentAccountRequestId() returns it, so
+    // that the window that asked can tell its own results from another's.
+    AccountRequestId login(const QString& email, const QString& password);
+    AccountRequestId getRegisterCode(const QString& username, const QString& email);
+    AccountRequestId emailRegister(const QString& username, const QString& email, const QString& mailcode,
+                                   const QString& password, const QString& invite);
+    // While a log-in, mailed-code or sign-up result is being emitted: its request; otherwise 0.
+    AccountRequestId currentAccountRequestId() const;
     void getWebUserInfo();
     void postTokenRefresh();
     // A balance asked for while an earlier one is on its way supersedes it: the earlier
@@ -242,6 +248,8 @@ private:
 
     TranslationId m_nextTranslationId = 1;
     TranslationId m_currentTranslationId = 0;
+    AccountRequestId m_nextAccountRequestId = 1;
+    AccountRequestId m_currentAccountRequestId = 0;
 
     // A reply belongs to the log-in it was sent under. m_logIn changes at every log-in and
     // sign-out; m_logInAttempts at every log-in request and sign-out, for log-in replies

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QSslConfiguration>
@@ -156,10 +157,11 @@ private slots:
     void rememberBoxAloneStoresNoEmail();
     void successIsAnnouncedByTheDialogInUseOnly();
     void refusalIsAnnouncedByTheDialogInUseOnly();
-    void closedDialogAnswersNothing();
     void switchesBetweenLogInAndSignUp();
     void logInFromElsewhereIsAnsweredOnce_data();
     void logInFromElsewhereIsAnsweredOnce();
+    void everyRequestIsAnsweredOnce_data();
+    void everyRequestIsAnsweredOnce();
 
     void verifyFormat_data();
     void verifyFormat();
@@ -399,34 +401,209 @@ void TestLoginDialogs::refusalIsAnnouncedByTheDialogInUseOnly()
     QVERIFY(!UserModule::instance()->isLoggedIn());
 }
 
-// A dialog closed while its attempt is on its way is no longer in use: the result that comes
-// afterwards logs in, and no box shows; opened again, the dialog does not answer it either.
-void TestLoginDialogs::closedDialogAnswersNothing()
+void TestLoginDialogs::everyRequestIsAnsweredOnce_data()
 {
-    LoginWindow dialog;
-    {
-        ReplyGate held(m_server, LocalApiServer::LoginPath);
-        ModalDriver driver;
-        driver.answer([&](QWidget* w) {
-            fillLogin(w, kKnownEmail, kKnownPassword);
-            pressSoon(child<QPushButton>(w, "loginButton"));
-            QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
-        });
-        dialog.exec();
-        QVERIFY(driver.waitAllAnswered());
-        QVERIFY(QTest::qWaitFor([&] { return held.arrived() == 1; }));
+    // The user's moves, in order. Started from the account page's log-in ("page: …"), the
+    // translation pages' log-in ("log in", "link": its link to the sign-up), or else the page's
+    // sign-up; "code": a code asked for; "sign up": 注册 pressed with a code never mailed (one
+    // mailed after "code"); "去登录" / "注册": the switch to the other dialog at once; "close":
+    // the dialog closed at once; "reopen": opened again from the page; "link, code": another
+    // code asked for in the sign-up that the translation pages' log-in links to.
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<QStringList>("expected"); // what the user meets, in order
+    QTest::addColumn<QList<int>>("sent");      // log-ins, codes, sign-ups the server saw
+    QTest::addColumn<QString>("answer");       // the held request's answer
+    QTest::addColumn<QString>("over");         // class of the window it shows over; empty: none
+    QTest::addColumn<bool>("loggedIn");
 
-        // Open again, untouched, when the result comes.
-        dialog.show();
-        QSignalSpy success(UserModule::instance(), &UserModule::loginSuccess);
+    const QString wrongCode = QStringLiteral("注册失败\n\n验证码错误");
+    const QString taken = QStringLiteral("验证码发送失败\n\n该邮箱已注册");
+    const QString wrongPassword = QStringLiteral("邮箱或密码错误");
+    const QString loggedIn = QStringLiteral("登录成功");
+    const QString mailed = QStringLiteral("验证码发送成功");
+    const QStringList toUserVC { "LoginWindow", "RegisterWndow" }; // the translation pages' log-in, its link
+
+    QTest::newRow("page's sign-up refused, the user went on to log in")
+        << "sign up, 去登录" << QStringList { "RegisterWndow", "LoginWindow", wrongCode } << QList<int> { 0, 0, 1 }
+        << wrongCode << "LoginWindow" << false;
+    QTest::newRow("link's sign-up refused, the user went on to log in")
+        << "link, sign up, 去登录" << toUserVC + QStringList { "LoginWindow", wrongCode } << QList<int> { 0, 0, 1 }
+        << wrongCode << "LoginWindow" << false;
+    QTest::newRow("page's sign-up made, the user went on to log in")
+        << "code, sign up, 去登录" << QStringList { "RegisterWndow", mailed, "LoginWindow", "注册成功" }
+        << QList<int> { 0, 1, 1 } << QStringLiteral("注册成功") << "LoginWindow" << false;
+    QTest::newRow("link's sign-up gone before its refusal")
+        << "link, sign up, close" << toUserVC + QStringList { wrongCode } << QList<int> { 0, 0, 1 } << wrongCode
+        << "QMainWindow" << false;
+    QTest::newRow("code refused, page's sign-up closed and opened again")
+        << "code, close, reopen" << QStringList { "RegisterWndow", "RegisterWndow", taken } << QList<int> { 0, 1, 0 }
+        << taken << "RegisterWndow" << false;
+    QTest::newRow("code of the closed page's sign-up refused while the link's is open")
+        << "code, close, link, code"
+        << QStringList { "RegisterWndow", "LoginWindow", "RegisterWndow", mailed, taken } << QList<int> { 0, 2, 0 }
+        << taken << "RegisterWndow" << false;
+    QTest::newRow("page's log-in refused, the user went on to sign up")
+        << "page: log in, 注册" << QStringList { "LoginWindow", "RegisterWndow", wrongPassword }
+        << QList<int> { 1, 0, 0 } << wrongPassword << "RegisterWndow" << false;
+    QTest::newRow("log-in made, the user went on to sign up")
+        << "log in, 注册" << QStringList { "LoginWindow", "RegisterWndow", loggedIn } << QList<int> { 1, 0, 0 }
+        << loggedIn << "RegisterWndow" << true;
+    QTest::newRow("page's log-in closed and opened again")
+        << "page: log in, close, reopen" << QStringList { "LoginWindow", "LoginWindow", loggedIn }
+        << QList<int> { 1, 0, 0 } << loggedIn << "" << true;
+    QTest::newRow("translation pages' log-in gone before its success")
+        << "log in, close" << QStringList { "LoginWindow", loggedIn } << QList<int> { 1, 0, 0 } << loggedIn
+        << "QMainWindow" << true;
+    QTest::newRow("page's log-in closed before its success")
+        << "page: log in, close" << QStringList { "LoginWindow", loggedIn } << QList<int> { 1, 0, 0 } << loggedIn
+        << "QMainWindow" << true;
+    QTest::newRow("page's log-in closed before its refusal")
+        << "page: log in, close" << QStringList { "LoginWindow", wrongPassword } << QList<int> { 1, 0, 0 }
+        << wrongPassword << "QMainWindow" << false;
+}
+
+// The user moves on before the server answers: to another dialog, out of the dialog, or out
+// and back in. Each request is still answered once: by its dialog while that is open (a
+// log-in's success closes it), otherwise over the window in use, even once the dialog is gone.
+// The account page and its dialogs live throughout, as in the program, and stay silent about
+// the requests of other dialogs.
+void TestLoginDialogs::everyRequestIsAnsweredOnce()
+{
+    QFETCH(QString, moves);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, sent);
+    QFETCH(QString, answer);
+    QFETCH(QString, over);
+    QFETCH(bool, loggedIn);
+    UserMainWindow page;
+    // The window the user works in when no dialog is open.
+    QMainWindow mainWindow;
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+
+    const QString email = answer.startsWith(QStringLiteral("验证码发送失败")) ? kKnownEmail : newEmail();
+    const QString password = answer == QStringLiteral("邮箱或密码错误") ? QStringLiteral("not-the-password") : kKnownPassword;
+    const bool logsIn = moves.contains("log in");
+    const bool signsUp = moves.contains("sign up");
+    const QString path = logsIn ? LocalApiServer::LoginPath : signsUp ? LocalApiServer::RegisterPath : LocalApiServer::RegisterCodePath;
+    // Only the request that the user moves away from is held.
+    ReplyGate held(m_server, [path](const LocalApiServer::Request& r) {
+        return r.path == path && (path != LocalApiServer::RegisterCodePath || r.json().value("email").toString() == kKnownEmail);
+    });
+    bool gateOpened = false;
+    // The user has made their moves: the server answers. Once the answer has come and been
+    // dealt with, the user closes the dialog left open (also when no answer showed).
+    QObject caseContext; // a case that fails leaves no connection to the next
+    QMetaObject::Connection lastMove;
+    auto answerNow = [&] {
+        gateOpened = true;
+        auto closeLeftOpen = [&lastMove] {
+            QObject::disconnect(lastMove);
+            QTimer::singleShot(0, [] {
+                for (QDialog* open : ScriptedUser::openAccountDialogs())
+                    open->reject();
+            });
+        };
+        UserModule* module = UserModule::instance();
+        if (logsIn)
+            lastMove = connect(module, loggedIn ? &UserModule::loginSuccess : &UserModule::loginFailure, &caseContext,
+                               closeLeftOpen);
+        else if (!signsUp)
+            lastMove = connect(module, &UserModule::getRegisterCodeFailure, &caseContext, closeLeftOpen);
+        else if (answer == QStringLiteral("注册成功"))
+            lastMove = connect(module, &UserModule::emailRegisterCodeSuccess, &caseContext, closeLeftOpen);
+        else
+            lastMove = connect(module, &UserModule::emailRegisterFailure, &caseContext, closeLeftOpen);
         held.open();
-        QVERIFY(success.wait());
-        QTest::qWait(100); // a box would be unexpected
-        QVERIFY(driver.seen.isEmpty());
-        QVERIFY(dialog.isVisible());
-        dialog.hide();
+    };
+
+    ScriptedUser user;
+    int logInDialogs = 0;
+    int signUpDialogs = 0;
+    user.onDialog = [&](QDialog* d) {
+        if (qobject_cast<LoginWindow*>(d)) {
+            if (++logInDialogs > 1 || !(logsIn || moves.contains("link"))) {
+                // Opened again, or reached by 去登录 while the sign-up is on its way.
+                answerNow();
+            } else if (!logsIn) {
+                pressSoon(child<QPushButton>(d, "toRegisterW_pushButton"));
+            } else {
+                fillLogin(d, kKnownEmail, password);
+                pressSoon(child<QPushButton>(d, "loginButton"));
+                if (moves.contains("注册"))
+                    pressSoon(child<QPushButton>(d, "toRegisterW_pushButton"));
+                else
+                    closeSoon(d);
+            }
+            return;
+        }
+        // Reached by 注册 while the log-in is on its way, or opened again.
+        if (logsIn || (++signUpDialogs == 2 && moves.endsWith("reopen"))) {
+            answerNow();
+            return;
+        }
+        fillSignUp(d, QStringLiteral("newcomer"), signUpDialogs == 1 ? email : newEmail(), QStringLiteral("secret1"),
+                   QStringLiteral("secret1"));
+        if (signsUp && !moves.startsWith("code")) {
+            ScriptedUser::registerWithCode(QStringLiteral("000000")); // never mailed
+            if (moves.endsWith("去登录"))
+                pressSoon(child<QPushButton>(d, "to_longWinpushButton"));
+            else
+                closeSoon(d);
+            return;
+        }
+        pressSoon(child<QPushButton>(d, "send_email_pushButton"));
+        if (signUpDialogs == 1 && moves.startsWith("code, close"))
+            closeSoon(d);
+    };
+    user.onBox = [&](QMessageBox* box) {
+        if (box->text() != QStringLiteral("验证码发送成功"))
+            return;
+        if (moves.endsWith("link, code")) {
+            // The open dialog's own code is mailed; now the closed one's refusal comes.
+            answerNow();
+            return;
+        }
+        QVERIFY(ScriptedUser::registerWithCode(m_server.mailedCode(email)));
+        pressSoon(child<QPushButton>(ScriptedUser::openDialog("RegisterWndow"), "to_longWinpushButton"));
+    };
+
+    if (moves.startsWith("page"))
+        page.onLoginButtonClicked();
+    else if (moves.startsWith("link") || moves.startsWith("log in"))
+        UserModule::instance()->toUserVC();
+    else
+        page.toRegisterWndow();
+    if (moves.endsWith("reopen")) {
+        if (logsIn)
+            page.onLoginButtonClicked();
+        else
+            page.toRegisterWndow();
+    } else if (moves.endsWith("link, code")) {
+        UserModule::instance()->toUserVC();
     }
-    QVERIFY(UserModule::instance()->isLoggedIn());
+    if (!gateOpened) {
+        // Every dialog is closed (gone, for one opened for one use): the answer comes over the
+        // window the user is back in.
+        QVERIFY(QTest::qWaitFor([&] { return held.arrived() == 1; }));
+        mainWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        answerNow();
+        QVERIFY2(QTest::qWaitFor([&] { return user.count(answer) > 0; }), qPrintable(storySoFar(user, m_server)));
+    }
+    QTest::qWait(100); // a second answer would show by now
+
+    COMPARE_STORY(storySoFar(user, m_server), story(expected, sent.value(0), sent.value(1), sent.value(2)));
+    for (const ScriptedUser::Seen& seen : user.seen) {
+        if (seen.what != answer)
+            continue;
+        QCOMPARE(seen.parentClass, over);
+        QVERIFY(over.isEmpty() || seen.parentOpen);
+        if (over.isEmpty())
+            QCOMPARE(seen.openDialogs, 0); // the log-in dialog closed first
+    }
+    QCOMPARE(UserModule::instance()->isLoggedIn(), loggedIn);
+    QVERIFY(ScriptedUser::openAccountDialogs().isEmpty());
 }
 
 void TestLoginDialogs::switchesBetweenLogInAndSignUp()
