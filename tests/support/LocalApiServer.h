@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyCompression.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -66,6 +68,7 @@ public:
         QByteArray method;
         QString path;  // without the query
         QString query; // without "?"
+        // As sent, but "Accept-Encoding": left naming only the encoding this server uses, if any.
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
 
@@ -151,9 +154,17 @@ public:
     void redirect(const QString& path, int httpStatus, const QString& location, int times = -1);
     // Waits this long before answering requests to `path` (every path when empty).
     void setDelay(int milliseconds, const QString& path = QString());
-    // Clears every misbehaviour, canned answer and delay, and lets requests held by
-    // NeverAnswer go (their connections are closed without an answer).
+    // Clears every misbehaviour, canned answer, delay and compression, and lets requests held
+    // by NeverAnswer go (their connections are closed without an answer).
     void behave();
+
+    // ---- compression ----
+    // Replies go uncompressed, as the web API sends them, unless a test sets an encoding here:
+    // then every text or JSON reply to a client that accepts it is compressed with it.
+    void setCompression(ReplyCompression compression);
+    // The "Content-Encoding" of every reply sent, in order ("" for none); cleared with the
+    // request log. Each comes once its reply is written, which a client may have read already.
+    QList<QByteArray> replyEncodings() const;
 
     // Called (on a server thread) for every mailed sign-up code and every request; the demo prints them.
     void setMailHook(std::function<void(const QString& email, const QString& code)> hook);
