@@ -26,7 +26,8 @@ namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
 
 // How long a reply as large as the shipped limits may take to reach the client and be taken
-// from its buffers: 256 MiB take about a second here, XXX in the sanitized build on a busy machine.
+// from its buffers: sent without a length, 256 MiB take 11 to 13 s here, in either build, on an
+// idle machine or beside as many busy processes as processors (mostly waiting, not working).
 constexpr int ShippedLimitReplyMs = 60000;
 
 // The resident memory of one step is measured where the system tells it, but not under the

@@ -46,9 +46,9 @@ public:
     static constexpr const char* PointLogPath = "/api/v1/user/pointlog/";
     static constexpr const char* TranslationPath = "/api/v1/shop/utils/translation/";
 
-    // How long a test waits for a reply of a megabyte or more to be made, sent and read:
-    // sanitized, unoptimised code on a busy machine has taken over five seconds.
-    static constexpr int LargeReplyMs = 30000;
+    // How long a test waits for a reply of a few megabytes to be made, sent and read: the
+    // sanitized build takes a third of a second beside as many busy processes as processors.
+    static constexpr int LargeReplyMs = 5000;
 
     // Codes of the server's refusals (HTTP 200 with a non-zero "code").
     enum Code {
