@@ -134,7 +134,8 @@ private:
     // written, which may come just after the client has read it.
     void expectSentIn(ReplyCompression compression)
     {
-        QTRY_COMPARE(m_server.replyEncodings(), QList<QByteArray> { encodingName(compression) });
+        QVERIFY(QTest::qWaitFor([this] { return !m_server.replyEncodings().isEmpty(); }, LocalApiServer::LargeReplyMs));
+        QCOMPARE(m_server.replyEncodings(), QList<QByteArray> { encodingName(compression) });
     }
 
     // Sends `request` with a session held (but for the log-in), the server answering it once
