@@ -38,9 +38,10 @@ constexpr int ShippedLimitReplyMs = 60000;
 #define MEASURES_RESIDENT_MEMORY 0
 #endif
 
-// The head of a reply whose message goes on and on. (Not a raw string: moc 6.4 loses its way
-// in one that begins or ends with a quote, and then finds no test class.)
-const char* const EndlessMessageHead = "{\"code\":0,\"msg\":\"";
+// A reply up to the text of its message, which a test makes go on and on or trickle. (Not a
+// raw string: moc 6.4 loses its way in one that begins or ends with a quote, and then finds
+// no test class.)
+const char* const MessageHead = "{\"code\":0,\"msg\":\"";
 
 // Tokens no server should send: each is refused as a whole. The header line that carries
 // a token is "Token: ", the token and CR LF; servers refuse lines over 8 KiB (8192 bytes).
@@ -120,14 +121,11 @@ private:
     // Replies as the web API sends them, and in the two encodings the client accepts.
     static constexpr ReplyCompression Compressions[] = { ReplyCompression::None, ReplyCompression::Gzip,
                                                          ReplyCompression::Brotli };
-    static const char* rowSuffix(ReplyCompression compression)
+    // ", gzip", ", br", or nothing for a row of a reply sent uncompressed.
+    static QByteArray rowSuffix(ReplyCompression compression)
     {
-        switch (compression) {
-        case ReplyCompression::Gzip: return ", gzip";
-        case ReplyCompression::Brotli: return ", brotli";
-        case ReplyCompression::None: break;
-        }
-        return "";
+        const QByteArray name = encodingName(compression);
+        return name.isEmpty() ? name : ", " + name;
     }
 
     // The server's one reply went in that encoding. It records the encoding once the reply is
@@ -718,8 +716,9 @@ private slots:
             if (request == "translation")
                 continue;
             for (const ReplyCompression compression : Compressions) {
-                QTest::addRow("%s, at the limit%s", qPrintable(request), rowSuffix(compression)) << request << false << compression;
-                QTest::addRow("%s, one byte over%s", qPrintable(request), rowSuffix(compression)) << request << true << compression;
+                const QByteArray suffix = rowSuffix(compression);
+                QTest::addRow("%s, at the limit%s", qPrintable(request), suffix.constData()) << request << false << compression;
+                QTest::addRow("%s, one byte over%s", qPrintable(request), suffix.constData()) << request << true << compression;
             }
         }
     }
@@ -764,10 +763,10 @@ private slots:
         QTest::addColumn<ReplyCompression>("compression");
         // The account replies' limit is 64 KiB here, the translation's 256 KiB.
         for (const ReplyCompression compression : Compressions) {
-            const char* suffix = rowSuffix(compression);
-            QTest::addRow("above the account limit%s", suffix) << qint64(128 * 1024) << true << compression;
-            QTest::addRow("at its own limit%s", suffix) << qint64(256 * 1024) << true << compression;
-            QTest::addRow("one byte over its own limit%s", suffix) << qint64(256 * 1024 + 1) << false << compression;
+            const QByteArray suffix = rowSuffix(compression);
+            QTest::addRow("above the account limit%s", suffix.constData()) << qint64(128 * 1024) << true << compression;
+            QTest::addRow("at its own limit%s", suffix.constData()) << qint64(256 * 1024) << true << compression;
+            QTest::addRow("one byte over its own limit%s", suffix.constData()) << qint64(256 * 1024 + 1) << false << compression;
         }
     }
 
@@ -815,7 +814,7 @@ private slots:
     {
         QFETCH(QString, request);
         const std::size_t total = 256 * 1024 * 1024;
-        StreamingHttpServer streaming(EndlessMessageHead, "x", total);
+        StreamingHttpServer streaming(MessageHead, "x", total);
         QVERIFY(streaming.isRunning());
         UserModule::setWebRootUrl(QString::fromStdString(streaming.rootUrl()));
         UserModule::TransferLimits limits;
@@ -859,7 +858,7 @@ private slots:
         QVERIFY(restartResidentPeak());
         const qint64 residentBefore = residentPeakSinceRestart();
 #endif
-        StreamingHttpServer streaming(EndlessMessageHead, "x", std::size_t(limit) + 1, ReplyCompression::None,
+        StreamingHttpServer streaming(MessageHead, "x", std::size_t(limit) + 1, ReplyCompression::None,
                                       StreamingHttpServer::AfterBody::HoldOpen);
         QVERIFY(streaming.isRunning());
         UserModule::setWebRootUrl(QString::fromStdString(streaming.rootUrl()));
@@ -868,9 +867,12 @@ private slots:
         const RequestKind kind = requestKind(request);
         SignalRecorder rec(module);
         send(module, request);
-        const bool ended = rec.waitFor(kind.failure, 1, ShippedLimitReplyMs);
+        // A client that read on fails at its inactivity limit: an account request with a
+        // transport error, which ends the wait too.
+        const bool ended = rec.waitForAny({ kind.failure, "net_errorFailure" }, ShippedLimitReplyMs);
         UserModule::setWebRootUrl(m_server.rootUrl());
         QVERIFY2(ended, rec.names().join(' ').constData());
+        QCOMPARE(rec.count("net_errorFailure"), 0);
         const QVariantList failure = rec.first(kind.failure);
         if (request == "translation") {
             QCOMPARE(failure.value(0).toBool(), false);
@@ -879,7 +881,6 @@ private slots:
         } else {
             QCOMPARE(failure.value(0).toString(), QStringLiteral("服务器的回复无法读取"));
         }
-        QCOMPARE(rec.count("net_errorFailure"), 0);
 #if MEASURES_RESIDENT_MEMORY
         const qint64 held = residentPeakSinceRestart() - residentBefore;
         QVERIFY2(held < limit * 3 / 2, qPrintable(QStringLiteral("%1 MiB").arg(held >> 20)));
@@ -1055,7 +1056,7 @@ private slots:
         SlowHttpServer trickling;
         QVERIFY(trickling.start());
         // Long enough to take half a minute at this pace.
-        trickling.setAnswer(EndlessMessageHead + QByteArray(300, 'x') + "\",\"token\":\"t\",\"data\":{}}");
+        trickling.setAnswer(MessageHead + QByteArray(300, 'x') + "\",\"token\":\"t\",\"data\":{}}");
         trickling.setTrickle(SlowHttpServer::Trickle(trickle), 100);
         UserModule::setWebRootUrl(trickling.rootUrl());
         UserModule::TransferLimits limits;
