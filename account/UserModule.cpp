@@ -152,20 +152,44 @@ public:
         tooLarge = declared.isValid() && declared.toLongLong() > m_limit;
         if (!tooLarge) {
             // No more than the reply holds: read(n) sets aside n bytes first, whatever comes.
-            bytes += reply->read(qMin(reply->bytesAvailable(), m_limit + 1 - bytes.size()));
-            tooLarge = bytes.size() > m_limit;
+            QByteArray part = reply->read(qMin(reply->bytesAvailable(), m_limit + 1 - m_size));
+            m_size += part.size();
+            // In pieces of about the read-ahead: a body that trickles comes in many small reads.
+            if (!m_parts.isEmpty() && m_parts.last().size() < ReadAheadBytes)
+                m_parts.last() += part;
+            else if (!part.isEmpty())
+                m_parts.append(std::move(part));
+            tooLarge = m_size > m_limit;
         }
         if (!tooLarge)
             return;
-        bytes.clear();
+        m_parts.clear();
+        m_size = 0;
         reply->abort();
     }
 
-    QByteArray bytes;
+    // What was taken, in one piece. The parts are joined only here: an array grown as they
+    // come copies itself at every doubling, and held twice the limit as the limit was reached.
+    QByteArray bytes()
+    {
+        if (m_parts.size() > 1) {
+            QByteArray whole;
+            whole.reserve(m_size);
+            for (QByteArray& part : m_parts) {
+                whole += part;
+                part = QByteArray();
+            }
+            m_parts = { whole };
+        }
+        return m_parts.value(0);
+    }
+
     bool tooLarge = false;
 
 private:
     const qint64 m_limit;
+    QByteArrayList m_parts;
+    qint64 m_size = 0;
 };
 
 // A reply's body: for a size-limited one, what was taken of it (nothing when it was stopped).
@@ -175,7 +199,7 @@ QByteArray replyBody(QNetworkReply* reply)
     if (!received)
         return reply->readAll();
     received->take(reply);
-    return received->bytes;
+    return received->bytes();
 }
 
 ApiReply readApiReply(QNetworkReply* reply)

@@ -32,6 +32,7 @@ std::string UpdateManager::website_host = QUILLCAST_WEBSITE_HOST;
 QString UpdateManager::product_type = QSysInfo::productType();
 QString UpdateManager::kernel_type = QSysInfo::kernelType();
 std::chrono::milliseconds UpdateManager::check_deadline { 5000 };
+std::chrono::steady_clock::time_point (*UpdateManager::check_clock)() = &std::chrono::steady_clock::now;
 
 namespace {
 
@@ -164,7 +165,7 @@ private:
     // the deadline must still be read within it.
     bool tick()
     {
-        if (++m_events % 4096 != 0 || std::chrono::steady_clock::now() < m_deadline)
+        if (++m_events % 4096 != 0 || UpdateManager::check_clock() < m_deadline)
             return true;
         verdict = Verdict::TooSlow;
         return false;
@@ -269,7 +270,7 @@ UpdateManager::PlatformKeys UpdateManager::platformKeys(const QString& productTy
 bool UpdateManager::check_update()
 {
     const std::string path = "/wp-json/wp/v2/pages?slug=" + app_id;
-    const auto deadlineAt = std::chrono::steady_clock::now() + check_deadline;
+    const auto deadlineAt = check_clock() + check_deadline;
 
     httplib::Client client("http://" + website_host);
     client.set_connection_timeout(ConnectionTimeoutSeconds, 0);

@@ -45,6 +45,8 @@ public:
     static QString kernel_type;
     // How long the whole check may take, from the connection to the end of reading the reply.
     static std::chrono::milliseconds check_deadline;
+    // The clock that the deadline starts by and that reading the reply keeps it by.
+    static std::chrono::steady_clock::time_point (*check_clock)();
 
     // The largest reply body the check reads (the site's is a few kilobytes, its notes some
     // hundred at most): a larger one is a reply it cannot read, and no more of it is received.

@@ -869,7 +869,8 @@ void TstPointPages::bigPageIsListedWhole()
     const auto disconnectListed = qScopeGuard([&] { disconnect(listed); });
     EventLoopGap gap;
     showPage();
-    QVERIFY(waitForAnswer(answers, LocalApiServer::PointLogPath, LocalApiServer::LargeReplyMs));
+    // The page lists the rows as the answer comes, before the test hears of it.
+    QVERIFY(waitForAnswer(answers, LocalApiServer::PointLogPath, int(BigPageFrozenMs)));
     QCOMPARE(answers.count("getPointLogSuccess"), 1);
     // The rows in view are painted when the event loop next runs: let it.
     waitPastFillCheck();

@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <memory>
@@ -178,6 +179,7 @@ private slots:
     void largeRepliesEndWithinTheDeadline_data();
     void largeRepliesEndWithinTheDeadline();
     void readsALargeShallowReplyWhole();
+    void readingPastTheDeadlineIsATimeOut();
     void refusesRepliesLargerThanTheLimit_data();
     void refusesRepliesLargerThanTheLimit();
 
@@ -198,6 +200,7 @@ private:
 
     std::unique_ptr<UpdateSiteServer> m_server;
     std::chrono::milliseconds m_deadline { 0 };
+    std::chrono::steady_clock::time_point (*m_clock)() = nullptr;
     std::unique_ptr<StreamCapture> m_streams;
     QList<QUrl> m_opened;
 };
@@ -210,6 +213,7 @@ void TestUpdateCheck::initTestCase()
     UpdateManager::website_host = m_server->host();
     QDesktopServices::setUrlHandler("https", this, "openUrl");
     m_deadline = UpdateManager::check_deadline;
+    m_clock = UpdateManager::check_clock;
 }
 
 void TestUpdateCheck::cleanupTestCase()
@@ -224,6 +228,7 @@ void TestUpdateCheck::init()
     UpdateManager::product_type = "macos";
     UpdateManager::kernel_type = "Darwin";
     UpdateManager::check_deadline = m_deadline;
+    UpdateManager::check_clock = m_clock;
     m_server->setTrickle(std::chrono::milliseconds(0));
     m_opened.clear();
     m_streams = std::make_unique<StreamCapture>();
@@ -510,14 +515,46 @@ void TestUpdateCheck::readsALargeShallowReplyWhole()
     QCOMPARE(m_streams->err(), QString());
 }
 
+// A reply that came within the deadline, but whose reading would end past it, ends the check
+// as a time-out when the deadline comes, not once read. The check's clock has run past the
+// deadline by the time the reply is read: as if the reply had taken nearly the whole deadline
+// to come and its reading the rest, which no real clock shows the same on every run.
+void TestUpdateCheck::readingPastTheDeadlineIsATimeOut()
+{
+    static std::atomic<int> readings;
+    readings = 0;
+    UpdateManager::check_clock = [] {
+        const auto now = std::chrono::steady_clock::now();
+        // The check's start, then every reading while the reply is read.
+        return readings++ == 0 ? now : now + UpdateManager::check_deadline;
+    };
+    // An offer, followed by elements enough for the reader to look at its clock.
+    std::string reply = macReply("1.1");
+    reply.pop_back();
+    for (int i = 0; i < 4096; ++i)
+        reply += R"(,{"a":1})";
+    m_server->setReply(200, reply + "]");
+
+    ModalDriver driver;
+    driver.reject();
+    UpdateManager_to_init();
+
+    QVERIFY(driver.seen.isEmpty());
+    QVERIFY(!MyUpdateManager_obj->has_new_version);
+    QCOMPARE(m_streams->out(), QString("HTTP error: Timeout\n"));
+    QCOMPARE(m_streams->err(), QString());
+    QVERIFY(readings > 1);
+}
+
 void TestUpdateCheck::refusesRepliesLargerThanTheLimit_data()
 {
     QTest::addColumn<bool>("streamed");
-    QTest::addColumn<bool>("compressed");
-    QTest::newRow("a length one byte over") << false << false;
-    QTest::newRow("256 MiB without a length") << true << false;
+    QTest::addColumn<ReplyCompression>("compression");
+    QTest::newRow("a length one byte over") << false << ReplyCompression::None;
+    QTest::newRow("256 MiB without a length") << true << ReplyCompression::None;
     // The limit counts what the body comes to, not what travels: a few hundred kilobytes.
-    QTest::newRow("256 MiB without a length, compressed") << true << true;
+    QTest::newRow("256 MiB without a length, gzip") << true << ReplyCompression::Gzip;
+    QTest::newRow("256 MiB without a length, brotli") << true << ReplyCompression::Brotli;
 }
 
 // A body larger than any the site sends is a reply the check cannot read, and no more of it
@@ -525,9 +562,9 @@ void TestUpdateCheck::refusesRepliesLargerThanTheLimit_data()
 void TestUpdateCheck::refusesRepliesLargerThanTheLimit()
 {
     QFETCH(bool, streamed);
-    QFETCH(bool, compressed);
+    QFETCH(ReplyCompression, compression);
     const std::size_t streamTotal = 256 * 1024 * 1024;
-    StreamingHttpServer streaming("[", " ", streamTotal, compressed);
+    StreamingHttpServer streaming("[", " ", streamTotal, compression);
     QVERIFY(streaming.isRunning());
     if (streamed)
         UpdateManager::website_host = streaming.host();
@@ -542,7 +579,7 @@ void TestUpdateCheck::refusesRepliesLargerThanTheLimit()
     QVERIFY(!MyUpdateManager_obj->has_new_version);
     QCOMPARE(m_streams->out(), QString());
     QCOMPARE(m_streams->err(), QString(TooLarge));
-    if (streamed && !compressed) {
+    if (streamed && compression == ReplyCompression::None) {
         // The server counts what it handed to the connection: the limit and what the system's
         // buffers on either side took when the check stopped reading (some ten megabytes), far
         // from the whole.

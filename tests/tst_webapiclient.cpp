@@ -1,5 +1,6 @@
 #include "LaterRequest.h"
 #include "LocalApiServer.h"
+#include "PeakMemory.h"
 #include "QuillcastTestMain.h"
 #include "ReplyGate.h"
 #include "SignalRecorder.h"
@@ -23,6 +24,24 @@ using quillcast_test::sendLaterRequest;
 
 namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
+
+// How long a reply as large as the shipped limits may take to reach the client and be taken
+// from its buffers: sent without a length, 256 MiB take 11 to 13 s here, in either build, on an
+// idle machine or beside as many busy processes as processors (mostly waiting, not working).
+constexpr int ShippedLimitReplyMs = 60000;
+
+// The resident memory of one step is measured where the system tells it, but not under the
+// sanitizers, whose allocator keeps what is freed for a while.
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+#define MEASURES_RESIDENT_MEMORY 1
+#else
+#define MEASURES_RESIDENT_MEMORY 0
+#endif
+
+// A reply up to the text of its message, which a test makes go on and on or trickle. (Not a
+// raw string: moc 6.4 loses its way in one that begins or ends with a quote, and then finds
+// no test class.)
+const char* const MessageHead = "{\"code\":0,\"msg\":\"";
 
 // Tokens no server should send: each is refused as a whole. The header line that carries
 // a token is "Token: ", the token and CR LF; servers refuse lines over 8 KiB (8192 bytes).
@@ -97,6 +116,24 @@ private:
                           R"("email":"e@x","wallet":{"balance":"5"},"results":[],"next":null,"translated_text":{"0":"hi"}}})";
         body.insert(body.size() - 1, QByteArray(qMax<qint64>(0, size - body.size()), ' '));
         return body;
+    }
+
+    // Replies as the web API sends them, and in the two encodings the client accepts.
+    static constexpr ReplyCompression Compressions[] = { ReplyCompression::None, ReplyCompression::Gzip,
+                                                         ReplyCompression::Brotli };
+    // ", gzip", ", br", or nothing for a row of a reply sent uncompressed.
+    static QByteArray rowSuffix(ReplyCompression compression)
+    {
+        const QByteArray name = encodingName(compression);
+        return name.isEmpty() ? name : ", " + name;
+    }
+
+    // The server's one reply went in that encoding. It records the encoding once the reply is
+    // written, which may come just after the client has read it.
+    void expectSentIn(ReplyCompression compression)
+    {
+        QVERIFY(QTest::qWaitFor([this] { return !m_server.replyEncodings().isEmpty(); }, LocalApiServer::LargeReplyMs));
+        QCOMPARE(m_server.replyEncodings(), QList<QByteArray> { encodingName(compression) });
     }
 
     // Sends `request` with a session held (but for the log-in), the server answering it once
@@ -674,19 +711,26 @@ private slots:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<bool>("over");
+        QTest::addColumn<ReplyCompression>("compression");
         for (const QString& request : requestNames()) {
             if (request == "translation")
                 continue;
-            QTest::addRow("%s, at the limit", qPrintable(request)) << request << false;
-            QTest::addRow("%s, one byte over", qPrintable(request)) << request << true;
+            for (const ReplyCompression compression : Compressions) {
+                const QByteArray suffix = rowSuffix(compression);
+                QTest::addRow("%s, at the limit%s", qPrintable(request), suffix.constData()) << request << false << compression;
+                QTest::addRow("%s, one byte over%s", qPrintable(request), suffix.constData()) << request << true << compression;
+            }
         }
     }
 
     // However whole its JSON, an account reply larger than the limit is one that cannot be read.
+    // Compressed, it is the body it comes to that counts, not the few bytes that travel.
     void accountRepliesLargerThanTheLimitCannotBeRead()
     {
         QFETCH(QString, request);
         QFETCH(bool, over);
+        QFETCH(ReplyCompression, compression);
+        m_server.setCompression(compression);
         UserModule::TransferLimits limits;
         limits.accountReplyBytes = 64 * 1024;
         ScopedTransferLimits scoped(limits);
@@ -709,16 +753,21 @@ private slots:
             QCOMPARE(rec.first(outcome).value(0).toString(), QStringLiteral("服务器的回复无法读取"));
         QCOMPARE(rec.count("net_errorFailure"), 0);
         QCOMPARE(rec.count(over ? kind.success : kind.failure), 0);
+        expectSentIn(compression);
     }
 
     void translationReplyHasALimitOfItsOwn_data()
     {
         QTest::addColumn<qint64>("bodyBytes");
         QTest::addColumn<bool>("readable");
+        QTest::addColumn<ReplyCompression>("compression");
         // The account replies' limit is 64 KiB here, the translation's 256 KiB.
-        QTest::newRow("above the account limit") << qint64(128 * 1024) << true;
-        QTest::newRow("at its own limit") << qint64(256 * 1024) << true;
-        QTest::newRow("one byte over its own limit") << qint64(256 * 1024 + 1) << false;
+        for (const ReplyCompression compression : Compressions) {
+            const QByteArray suffix = rowSuffix(compression);
+            QTest::addRow("above the account limit%s", suffix.constData()) << qint64(128 * 1024) << true << compression;
+            QTest::addRow("at its own limit%s", suffix.constData()) << qint64(256 * 1024) << true << compression;
+            QTest::addRow("one byte over its own limit%s", suffix.constData()) << qint64(256 * 1024 + 1) << false << compression;
+        }
     }
 
     // A translation's reply grows with the document: it may be larger than an account reply,
@@ -727,6 +776,8 @@ private slots:
     {
         QFETCH(qint64, bodyBytes);
         QFETCH(bool, readable);
+        QFETCH(ReplyCompression, compression);
+        m_server.setCompression(compression);
         UserModule::TransferLimits limits;
         limits.accountReplyBytes = 64 * 1024;
         limits.translationReplyBytes = 256 * 1024;
@@ -744,6 +795,7 @@ private slots:
             QCOMPARE(completed.value(2).toString(), QStringLiteral("翻译服务的回复无法读取"));
         }
         QCOMPARE(rec.count("net_errorFailure"), 0);
+        expectSentIn(compression);
     }
 
     void endlessAccountReplyStopsAtTheLimit_data()
@@ -762,7 +814,7 @@ private slots:
     {
         QFETCH(QString, request);
         const std::size_t total = 256 * 1024 * 1024;
-        StreamingHttpServer streaming(R"({"code":0,"msg":")", "x", total);
+        StreamingHttpServer streaming(MessageHead, "x", total);
         QVERIFY(streaming.isRunning());
         UserModule::setWebRootUrl(QString::fromStdString(streaming.rootUrl()));
         UserModule::TransferLimits limits;
@@ -783,6 +835,56 @@ private slots:
         QCOMPARE(rec.count("net_errorFailure"), 0);
         const std::size_t sent = streaming.bytesSent();
         QVERIFY2(sent < total / 2, qPrintable(QString::number(sent)));
+    }
+
+    void repliesJustOverTheShippedLimitsAreRefused_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("account reply, 16 MiB") << QString("user information") << qint64(16 * 1024 * 1024);
+        QTest::newRow("translation reply, 256 MiB") << QString("translation") << qint64(256 * 1024 * 1024);
+    }
+
+    // The limits as shipped, not set by the test: a reply sent without a length, one byte past
+    // its limit, is refused as soon as that byte comes. The server then sends nothing more but
+    // holds the connection open, so a client that read on past the limit would wait for the
+    // rest until its inactivity limit (half a minute, two for a translation). Meanwhile the
+    // client holds about the limit, not twice as much.
+    void repliesJustOverTheShippedLimitsAreRefused()
+    {
+        QFETCH(QString, request);
+        QFETCH(qint64, limit);
+#if MEASURES_RESIDENT_MEMORY
+        QVERIFY(restartResidentPeak());
+        const qint64 residentBefore = residentPeakSinceRestart();
+#endif
+        StreamingHttpServer streaming(MessageHead, "x", std::size_t(limit) + 1, ReplyCompression::None,
+                                      StreamingHttpServer::AfterBody::HoldOpen);
+        QVERIFY(streaming.isRunning());
+        UserModule::setWebRootUrl(QString::fromStdString(streaming.rootUrl()));
+        UserModule* module = UserModule::instance();
+        module->saveAuthToken(QStringLiteral("shipped-limit-token"));
+        const RequestKind kind = requestKind(request);
+        SignalRecorder rec(module);
+        send(module, request);
+        // A client that read on fails at its inactivity limit: an account request with a
+        // transport error, which ends the wait too.
+        const bool ended = rec.waitForAny({ kind.failure, "net_errorFailure" }, ShippedLimitReplyMs);
+        UserModule::setWebRootUrl(m_server.rootUrl());
+        QVERIFY2(ended, rec.names().join(' ').constData());
+        QCOMPARE(rec.count("net_errorFailure"), 0);
+        const QVariantList failure = rec.first(kind.failure);
+        if (request == "translation") {
+            QCOMPARE(failure.value(0).toBool(), false);
+            QCOMPARE(failure.value(1).toInt(), 1);
+            QCOMPARE(failure.value(2).toString(), QStringLiteral("翻译服务的回复无法读取"));
+        } else {
+            QCOMPARE(failure.value(0).toString(), QStringLiteral("服务器的回复无法读取"));
+        }
+#if MEASURES_RESIDENT_MEMORY
+        const qint64 held = residentPeakSinceRestart() - residentBefore;
+        QVERIFY2(held < limit * 3 / 2, qPrintable(QStringLiteral("%1 MiB").arg(held >> 20)));
+#endif
     }
 
     void unusableTokenInAReplyIsRefused_data()
@@ -954,7 +1056,7 @@ private slots:
         SlowHttpServer trickling;
         QVERIFY(trickling.start());
         // Long enough to take half a minute at this pace.
-        trickling.setAnswer(R"({"code":0,"msg":")" + QByteArray(300, 'x') + R"(","token":"t","data":{}})");
+        trickling.setAnswer(MessageHead + QByteArray(300, 'x') + "\",\"token\":\"t\",\"data\":{}}");
         trickling.setTrickle(SlowHttpServer::Trickle(trickle), 100);
         UserModule::setWebRootUrl(trickling.rootUrl());
         UserModule::TransferLimits limits;

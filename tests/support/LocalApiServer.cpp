@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -174,6 +175,8 @@ struct LocalApiServer::Impl
     QHash<QString, QString> tokens;     // token -> e-mail
     QHash<QString, QString> mailCodes;  // e-mail -> last code
     QList<Request> log;
+    QList<QByteArray> encodings;        // of the replies sent
+    std::atomic<ReplyCompression> compression { ReplyCompression::None };
     QHash<QString, Rule> rules;         // path ("" = all) -> rule
     QHash<QString, int> delays;         // path ("" = all) -> ms
     int pageSize = 10;
@@ -503,6 +506,10 @@ bool LocalApiServer::start(quint16 port)
         }
         sendJson(reply.status, reply.body);
     };
+    d->server->set_logger([this](const httplib::Request&, const httplib::Response& out) {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->encodings.append(QByteArray::fromStdString(out.get_header_value("Content-Encoding")));
+    });
     const std::string any = ".*";
     d->server->Get(any, dispatch);
     d->server->Post(any, dispatch);
@@ -522,7 +529,7 @@ bool LocalApiServer::start(quint16 port)
         d->port = 0;
         return false;
     }
-    return ServerLoop::start(*d->server, d->thread);
+    return ServerLoop::start(*d->server, d->thread, &d->compression);
 }
 
 void LocalApiServer::stop()
@@ -678,6 +685,20 @@ void LocalApiServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->log.clear();
+    d->encodings.clear();
+}
+
+// ---- compression ----
+
+void LocalApiServer::setCompression(ReplyCompression compression)
+{
+    d->compression = compression;
+}
+
+QList<QByteArray> LocalApiServer::replyEncodings() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->encodings;
 }
 
 // ---- misbehaving ----
@@ -725,6 +746,7 @@ void LocalApiServer::behave()
         d->rules.clear();
         d->delays.clear();
     }
+    d->compression = ReplyCompression::None;
     releaseHeldRequests();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyCompression.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -44,9 +46,9 @@ public:
     static constexpr const char* PointLogPath = "/api/v1/user/pointlog/";
     static constexpr const char* TranslationPath = "/api/v1/shop/utils/translation/";
 
-    // How long a test waits for a reply of a megabyte or more to be made, sent and read:
-    // sanitized, unoptimised code on a busy machine has taken over five seconds.
-    static constexpr int LargeReplyMs = 30000;
+    // How long a test waits for a reply of a few megabytes to be made, sent and read: the
+    // sanitized build takes a third of a second beside as many busy processes as processors.
+    static constexpr int LargeReplyMs = 5000;
 
     // Codes of the server's refusals (HTTP 200 with a non-zero "code").
     enum Code {
@@ -66,6 +68,7 @@ public:
         QByteArray method;
         QString path;  // without the query
         QString query; // without "?"
+        // As sent, but "Accept-Encoding": left naming only the encoding this server uses, if any.
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
 
@@ -151,9 +154,17 @@ public:
     void redirect(const QString& path, int httpStatus, const QString& location, int times = -1);
     // Waits this long before answering requests to `path` (every path when empty).
     void setDelay(int milliseconds, const QString& path = QString());
-    // Clears every misbehaviour, canned answer and delay, and lets requests held by
-    // NeverAnswer go (their connections are closed without an answer).
+    // Clears every misbehaviour, canned answer, delay and compression, and lets requests held
+    // by NeverAnswer go (their connections are closed without an answer).
     void behave();
+
+    // ---- compression ----
+    // Replies go uncompressed, as the web API sends them, unless a test sets an encoding here:
+    // then every text or JSON reply to a client that accepts it is compressed with it.
+    void setCompression(ReplyCompression compression);
+    // The "Content-Encoding" of every reply sent, in order ("" for none); cleared with the
+    // request log. Each comes once its reply is written, which a client may have read already.
+    QList<QByteArray> replyEncodings() const;
 
     // Called (on a server thread) for every mailed sign-up code and every request; the demo prints them.
     void setMailHook(std::function<void(const QString& email, const QString& code)> hook);

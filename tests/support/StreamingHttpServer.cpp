@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 
-StreamingHttpServer::StreamingHttpServer(std::string head, std::string unit, std::size_t total, bool compressed)
+StreamingHttpServer::StreamingHttpServer(std::string head, std::string unit, std::size_t total,
+                                         ReplyCompression compression, AfterBody after)
     : m_head(std::move(head))
     , m_total(total)
-    , m_compressed(compressed)
+    , m_after(after)
+    , m_compression(compression)
 {
     while (!unit.empty() && m_block.size() < 64 * 1024)
         m_block += unit;
@@ -18,7 +20,7 @@ StreamingHttpServer::StreamingHttpServer(std::string head, std::string unit, std
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         return;
-    ServerLoop::start(m_server, m_thread);
+    ServerLoop::start(m_server, m_thread, &m_compression);
 }
 
 StreamingHttpServer::~StreamingHttpServer()
@@ -27,6 +29,7 @@ StreamingHttpServer::~StreamingHttpServer()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopped = true;
     }
+    m_stopping.notify_all();
     ServerLoop::stop(m_server, m_thread);
 }
 
@@ -59,11 +62,13 @@ void StreamingHttpServer::answer(httplib::Response& response)
         ++m_requests;
     }
     response.status = 200;
-    // The library compresses a body of some types, among them "application/json" exactly, for
-    // a client that accepts it; with a charset the type is not among them.
-    const char* type = m_compressed ? "application/json" : "application/json; charset=utf-8";
-    response.set_chunked_content_provider(type, [this](size_t offset, httplib::DataSink& sink) {
+    response.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
         if (offset >= m_total || m_block.empty()) {
+            if (m_after == AfterBody::HoldOpen) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_stopping.wait(lock, [this] { return m_stopped; });
+                return false;
+            }
             sink.done();
             return true;
         }

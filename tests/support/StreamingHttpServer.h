@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ReplyCompression.h"
+
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -13,12 +17,17 @@
 // bytes of the body it hands to the connection, so that a test sees how much of it a client
 // took before it stopped. Runs on its own threads from construction to destruction.
 //
-// The body goes as it is, unless `compressed` and the client accepts a compressed body:
+// The body goes as it is, unless `compression` names an encoding that the client accepts:
 // then it is compressed as it goes (and the count is of the bytes before compression).
+// After the last byte the body ends, or with HoldOpen nothing more comes, the connection held
+// open until the server goes: a client that waits for the end waits in vain.
 class StreamingHttpServer
 {
 public:
-    StreamingHttpServer(std::string head, std::string unit, std::size_t total, bool compressed = false);
+    enum class AfterBody { End, HoldOpen };
+
+    StreamingHttpServer(std::string head, std::string unit, std::size_t total,
+                        ReplyCompression compression = ReplyCompression::None, AfterBody after = AfterBody::End);
     ~StreamingHttpServer();
     StreamingHttpServer(const StreamingHttpServer&) = delete;
     StreamingHttpServer& operator=(const StreamingHttpServer&) = delete;
@@ -37,12 +46,14 @@ private:
     const std::string m_head;
     std::string m_block; // whole units, some ten kilobytes
     const std::size_t m_total;
-    const bool m_compressed;
+    const AfterBody m_after;
+    const std::atomic<ReplyCompression> m_compression;
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = -1;
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_stopping; // wakes the bodies held open when the server goes
     std::size_t m_sent = 0;
     int m_requests = 0;
     bool m_stopped = false;
