@@ -112,6 +112,8 @@ private:
     std::unique_ptr<DraftsInfo> readEntry(const QString& name = QStringLiteral("Trip"));
     // The draft's entry with lines added up to `count`.
     std::unique_ptr<DraftsInfo> readLongEntry(int count);
+    // Shows `page` bound to `entry`, as the draft list opens it; false when it never shows.
+    static bool showDraft(ToTranslationVC& page, DraftsInfo* entry);
 
     TestAccount m_account { QStringLiteral("drafts@quillcast.example"), QStringLiteral("secret-pass") };
     ModalDriver* m_driver = nullptr;
@@ -155,6 +157,13 @@ std::unique_ptr<DraftsInfo> TstDraftTranslationPage::readLongEntry(int count)
         lines.append(My_video_subItem(start, start + 1500, QString("Line number %1").arg(lines.size())));
     }
     return entry;
+}
+
+bool TstDraftTranslationPage::showDraft(ToTranslationVC& page, DraftsInfo* entry)
+{
+    page.setDraft(entry);
+    page.show();
+    return QTest::qWaitForWindowExposed(&page);
 }
 
 void TstDraftTranslationPage::formBeforeAndAfterBinding()
@@ -563,9 +572,7 @@ void TstDraftTranslationPage::returnInAClickedFieldStaysOnItsLine()
     std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
     QList<My_video_subItem>& lines = entry->subtitles.subItems;
     ToTranslationVC page;
-    page.setDraft(entry.get());
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showDraft(page, entry.get()));
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
     QCOMPARE(list->count(), 240);
     QCOMPARE(list->currentRow(), 0);
@@ -600,9 +607,7 @@ void TstDraftTranslationPage::keyboardFollowsTheHighlightedLine()
 {
     std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
     ToTranslationVC page;
-    page.setDraft(entry.get());
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showDraft(page, entry.get()));
     typeAfterTabAndDown(page.findChild<SRTQListWidget*>("srt_widget"), entry->subtitles.subItems);
 }
 
@@ -611,9 +616,7 @@ void TstDraftTranslationPage::seekOnALinePartlyInView()
 {
     std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
     ToTranslationVC page;
-    page.setDraft(entry.get());
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showDraft(page, entry.get()));
     auto* list = page.findChild<SRTQListWidget*>("srt_widget");
     QSignalSpy seeks(list, &SRTQListWidget::setVideoPosition);
     const int cut = clickAButtonOfTheCutRow(list, "seektoolButton");
@@ -628,9 +631,7 @@ void TstDraftTranslationPage::confirmationQuotesTheTextSent()
 {
     std::unique_ptr<DraftsInfo> entry = readEntry();
     ToTranslationVC page;
-    page.setDraft(entry.get());
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showDraft(page, entry.get()));
     auto* label = page.findChild<QLabel*>("translation_info_label");
     // "Hello", "Good morning", "See you", "Bye", each with a marker of 12.
     QCOMPARE(label->text(), estimate(75));
