@@ -120,8 +120,9 @@ std::optional<int> wholeNumber(const QJsonValue& value)
 }
 
 // How much of a size-limited reply's body Qt's network thread reads ahead of what has been
-// taken from the reply.
-constexpr qint64 ReadAheadBytes = 256 * 1024;
+// taken from the reply. With 256 KiB a large reply came at some 23 MB/s, its connection
+// mostly standing still between reads (256 MiB in 12 s); with 1 MiB, 80 MB/s.
+constexpr qint64 ReadAheadBytes = 1024 * 1024;
 const char ReceivedBodyName[] = "quillcastReceivedBody";
 
 // The body of a size-limited reply, taken from the reply as it comes,

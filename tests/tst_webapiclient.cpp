@@ -26,9 +26,9 @@ namespace {
 const QString TokenKey = QStringLiteral("user_info/authToken");
 
 // How long a reply as large as the shipped limits may take to reach the client and be taken
-// from its buffers: sent without a length, 256 MiB take 11 to 13 s here, in either build, on an
-// idle machine or beside as many busy processes as processors (mostly waiting, not working).
-constexpr int ShippedLimitReplyMs = 60000;
+// from its buffers: sent without a length, 256 MiB take 3 s here, 6 s in the sanitizer build
+// beside as many busy processes as processors.
+constexpr int ShippedLimitReplyMs = 30000;
 
 // The resident memory of one step is measured where the system tells it, but not under the
 // sanitizers, whose allocator keeps what is freed for a while.
