@@ -1340,7 +1340,7 @@ void TestSrtListEditor::tabMakesTheReachedLineCurrent()
     } else if (qobject_cast<QPushButton*>(QApplication::focusWidget())) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     } else {
-        return;
+        return; // a text edit takes Return as a line break of its own
     }
     QCOMPARE(focusedPlace(list), rowField(reachedRow, "textEdit"));
     QCOMPARE(list->currentRow(), reachedRow);
