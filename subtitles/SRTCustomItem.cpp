@@ -9,10 +9,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
+
+#include <optional>
 
 namespace {
 
@@ -56,6 +59,15 @@ QString asReadFromField(QString text)
             c = u'\n';
     }
     return text;
+}
+
+// The milliseconds of a time field's text; none for a text that is no time.
+std::optional<qint64> timeOfText(const QString& text)
+{
+    SRTQTime time;
+    if (text.isEmpty() || !time.fromSRTString(text))
+        return std::nullopt;
+    return time.getAllms();
 }
 
 } // namespace
@@ -177,6 +189,77 @@ bool SRTCustomItem::showsStoredLine() const
         && (code.isEmpty() || fieldText(ui->textEdit_2) == asReadFromField(line->translations.value(code)));
 }
 
+bool SRTCustomItem::holdsNoTime(const QWidget* field) const
+{
+    if (field != ui->lineEdit && field != ui->lineEdit_2)
+        return false;
+    return !timeOfText(static_cast<const QLineEdit*>(field)->text());
+}
+
+SRTCustomItem::EditPlace SRTCustomItem::editPlace(const QWidget* focused) const
+{
+    EditPlace place;
+    const QList<QWidget*> fields = tabChain();
+    for (qsizetype i = 0; i < fields.size() && place.field < 0; ++i) {
+        if (fields.at(i) == focused || fields.at(i)->isAncestorOf(focused))
+            place.field = i;
+    }
+    if (place.field < 0)
+        return place;
+    if (const auto* time = qobject_cast<const QLineEdit*>(fields.at(place.field))) {
+        place.position = time->cursorPosition();
+        place.anchor = !time->hasSelectedText()      ? place.position
+            : place.position == time->selectionStart() ? time->selectionEnd()
+                                                       : time->selectionStart();
+        // A time typed and not yet taken, or refused, is in the field only.
+        const My_video_subItem* line = subORC ? subORC->itemOfUuid(uuid) : nullptr;
+        const qint64 stored = !line ? -1 : time == ui->lineEdit ? line->startMs : line->endMs;
+        place.refused = time->styleSheet() != fieldStyle(time, true);
+        place.carriesText = place.refused || time->text() != SRTQTime(stored).toString(SRTQTime::textFormat());
+        place.text = time->text();
+    } else if (const auto* text = qobject_cast<const QTextEdit*>(fields.at(place.field))) {
+        const QTextCursor cursor = text->textCursor();
+        place.anchor = cursor.anchor();
+        place.position = cursor.position();
+        // An emptied source text is refused: the line still holds the text before it.
+        place.refused = text == ui->textEdit && text->styleSheet() != fieldStyle(text, true);
+        place.carriesText = place.refused;
+        place.text = fieldText(text);
+    }
+    return place;
+}
+
+QWidget* SRTCustomItem::resumeEdit(const EditPlace& place)
+{
+    const QList<QWidget*> fields = tabChain();
+    if (place.field < 0 || place.field >= fields.size())
+        return nullptr;
+    QWidget* field = fields.at(place.field);
+    if (auto* time = qobject_cast<QLineEdit*>(field)) {
+        if (place.carriesText) {
+            time->setText(place.text);
+            markField(time, !place.refused);
+        }
+        const int length = int(time->text().size());
+        const int anchor = qBound(0, place.anchor, length);
+        const int position = qBound(0, place.position, length);
+        if (anchor == position)
+            time->setCursorPosition(position);
+        else
+            time->setSelection(anchor, position - anchor);
+    } else if (auto* text = qobject_cast<QTextEdit*>(field)) {
+        // Setting it runs the field's own rule, which marks an emptied text refused again.
+        if (place.carriesText)
+            text->setPlainText(place.text);
+        const int end = text->document()->characterCount() - 1;
+        QTextCursor cursor(text->document());
+        cursor.setPosition(qBound(0, place.anchor, end));
+        cursor.setPosition(qBound(0, place.position, end), QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+    }
+    return field;
+}
+
 void SRTCustomItem::onStartTimeEdited()
 {
     onTimeEdited(ui->lineEdit, true);
@@ -189,9 +272,8 @@ void SRTCustomItem::onEndTimeEdited()
 
 void SRTCustomItem::onTimeEdited(QLineEdit* field, bool isStart)
 {
-    SRTQTime time;
-    const QString text = field->text();
-    if (text.isEmpty() || !time.fromSRTString(text)) {
+    const std::optional<qint64> time = timeOfText(field->text());
+    if (!time) {
         qDebug() << "erro";
         markField(field, false);
         // Any focus change hides a tool tip, and the edit finishes on one (leaving the field, or
@@ -203,7 +285,7 @@ void SRTCustomItem::onTimeEdited(QLineEdit* field, bool isStart)
     }
     markField(field, true);
     if (My_video_subItem* line = subORC->itemOfUuid(uuid))
-        (isStart ? line->startMs : line->endMs) = time.getAllms();
+        (isStart ? line->startMs : line->endMs) = *time;
 }
 
 void SRTCustomItem::onSourceTextChanged()

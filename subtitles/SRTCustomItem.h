@@ -35,6 +35,26 @@ public:
     // True when the row shows exactly its stored line (no refused or unfinished edit, no
     // keyboard focus), so that dropping it and building it again later loses nothing.
     bool showsStoredLine() const;
+    // True when `field` is one of the row's time fields and its text is no time (refused, or
+    // not finished): the keyboard stays there for the user to mend it.
+    bool holdsNoTime(const QWidget* field) const;
+
+    // Where the keyboard is in a row: which field, its selection, and what the field shows
+    // that the line does not hold (a time typed and not yet taken, an emptied text).
+    struct EditPlace
+    {
+        qsizetype field = -1; // position in tabChain()
+        int anchor = 0;
+        int position = 0;
+        bool carriesText = false;
+        QString text;
+        bool refused = false;
+    };
+    // The place of `focused`, a field of this row.
+    EditPlace editPlace(const QWidget* focused) const;
+    // Puts a place taken from another row of the same line into this row, so that typing goes on
+    // where it left off; returns the field to give the keyboard, null when it takes no focus.
+    QWidget* resumeEdit(const EditPlace& place);
 
     // Held by pointer so that users of this header need not see the generated form.
     const std::unique_ptr<Ui_SRTCustomItemClass> ui;

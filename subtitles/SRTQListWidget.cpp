@@ -4,6 +4,7 @@
 #include "SRTCustomItem.h"
 #include "ui_SRTCustomItem.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QFocusEvent>
@@ -13,6 +14,8 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -48,7 +51,7 @@ qsizetype fieldHolding(const QList<QWidget*>& fields, const QWidget* widget)
 SRTQListWidget::SRTQListWidget(QWidget* parent)
     : QListWidget(parent)
 {
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { followKeyboard(); });
 }
 
 SRTQListWidget::~SRTQListWidget()
@@ -71,10 +74,23 @@ void SRTQListWidget::reloadData(bool buttonsEnabled)
     qDebug() << "SRTQListWidget加载对象" << static_cast<const void*>(subORC);
 
     QMutexLocker locker(&listMutex);
+    // A rebuild comes while the user may be typing (a translation reply): the keyboard stays in
+    // the same field of the same line, at the same place, and the view where it was.
+    QWidget* focused = QApplication::focusWidget();
+    const int focusedRow = rowHolding(focused);
+    const QString keptLineId = focusedRow >= 0 ? item(focusedRow)->data(LineIdRole).toString() : QString();
+    const SRTCustomItem::EditPlace place = focusedRow >= 0 ? builtRow(focusedRow)->editPlace(focused) : SRTCustomItem::EditPlace();
+    const int scrolledTo = verticalScrollBar()->value();
+    int keptRow = -1;
     {
         QScopedValueRollback<bool> holdRows(m_changingRows, true);
         const QList<My_video_subItem> lines = subORC->subItems;
-        clear();
+        {
+            // The field loses the focus as its row goes: it must not take a time still being
+            // typed, nor refuse it with a tool tip; the rebuilt row carries the edit on.
+            const QSignalBlocker quiet(focusedRow >= 0 ? focused : nullptr);
+            clear();
+        }
         m_rowButtonsEnabled = buttonsEnabled;
 
         if (!lines.isEmpty()) {
@@ -88,9 +104,16 @@ void SRTQListWidget::reloadData(bool buttonsEnabled)
         }
 
         update();
-        setCurrentRow(rememberedRow);
+        keptRow = keptLineId.isEmpty() ? -1 : subORC->indexOfUuid(keptLineId);
+        if (keptRow >= 0) {
+            executeDelayedItemsLayout();
+            verticalScrollBar()->setValue(scrolledTo);
+        }
+        setCurrentRow(keptRow >= 0 ? keptRow : rememberedRow);
     }
     buildReachableRows();
+    if (SRTCustomItem* row = keptRow >= 0 ? customItemAt(keptRow) : nullptr)
+        focusField(row, row->resumeEdit(place));
 }
 
 SRTCustomItem* SRTQListWidget::createSRTCustomItem(My_video_subORC* subORC, QString uuid)
@@ -109,9 +132,9 @@ void SRTQListWidget::add_obj(QString uuid)
     if (!subORC || subORC->indexOfUuid(uuid) < 0)
         return;
     QMutexLocker locker(&listMutex);
+    const int i = subORC->indexOfUuid(uuid);
     {
         QScopedValueRollback<bool> holdRows(m_changingRows, true);
-        const int i = subORC->indexOfUuid(uuid);
         QList<My_video_subItem>& lines = subORC->subItems;
 
         My_video_subItem line;
@@ -130,6 +153,9 @@ void SRTQListWidget::add_obj(QString uuid)
         setCurrentRow(i + 1);
     }
     buildReachableRows();
+    // The user adds a line to fill it: the keyboard goes to its text.
+    if (SRTCustomItem* added = customItemAt(i + 1))
+        focusField(added, added->ui->textEdit);
     locker.unlock();
     emit linesEdited();
 }
@@ -227,25 +253,32 @@ void SRTQListWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     // A press beside the rows' controls (a label, a row's edge) selects its row here.
-    m_pressOnRows = true;
+    m_buttonsPressedOnRows = event->button();
     QListWidget::mousePressEvent(event);
 }
 
 void SRTQListWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_pressOnRows = false;
     QListWidget::mouseReleaseEvent(event);
+    followKeyboard();
 }
 
 void SRTQListWidget::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (QGuiApplication::mouseButtons() == Qt::NoButton)
-        m_pressOnRows = false; // its release went elsewhere (the pressed control went)
     // A click acts on what was under the mouse at the press: a row the user clicks stays
-    // where it is, even cut by the view's edge. Tab and the program still bring theirs into sight.
-    if (m_pressOnRows)
+    // where it is, even cut by the view's edge, until the button is up. Tab and the program
+    // still bring theirs into sight.
+    if (mouseHeldOnRows())
         return;
     QListWidget::scrollTo(index, hint);
+}
+
+bool SRTQListWidget::mouseHeldOnRows()
+{
+    // Asked of the buttons themselves: the release may have gone elsewhere (a box that opened
+    // on the press took it).
+    m_buttonsPressedOnRows &= QGuiApplication::mouseButtons();
+    return m_buttonsPressedOnRows != Qt::NoButton;
 }
 
 void SRTQListWidget::keyPressEvent(QKeyEvent* event)
@@ -255,6 +288,12 @@ void SRTQListWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (currentItem()) {
+            // A time field that holds no time keeps the keyboard: the user mends it there, and
+            // what they type next does not go over the line's text.
+            QWidget* focused = QApplication::focusWidget();
+            const SRTCustomItem* focusedRow = builtRow(rowHolding(focused));
+            if (focusedRow && focusedRow->holdsNoTime(focused))
+                break;
             if (SRTCustomItem* row = customItemAt(currentRow()))
                 row->ui->textEdit->setFocus(Qt::OtherFocusReason);
         }
@@ -456,26 +495,39 @@ bool SRTQListWidget::eventFilter(QObject* watched, QEvent* event)
         }
         // A press gives the focus before the control sees the press itself.
         if (reason == Qt::MouseFocusReason)
-            m_pressOnRows = true;
-        // Whatever brought the keyboard here (a click, Tab, the program), the user is on this
-        // line now: it is the highlighted line, and Return and the arrows go on from it.
-        makeRowCurrent(static_cast<QWidget*>(watched));
+            m_buttonsPressedOnRows = QGuiApplication::mouseButtons();
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        m_pressOnRows = true;
-        // A click on a control that takes no focus (a disabled button swallows it) or that has
-        // it already (a text edit clicked again) selects its line all the same.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_buttonsPressedOnRows = static_cast<QMouseEvent*>(event)->button();
+        // A click on a control that takes no focus (a disabled button swallows it, and the
+        // list takes the keyboard) or that has it already (a text edit clicked again) selects
+        // its line all the same.
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !m_changingRows)
             makeRowCurrent(static_cast<QWidget*>(watched));
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        m_pressOnRows = false;
+        break;
+    case QEvent::MouseButtonRelease:
+        // Before the control takes the release: its press position stays what the release acts on.
+        followKeyboard();
+        break;
+    case QEvent::KeyPress: {
+        // Qt's arrows move the focus within the row on a button; here, as from a time field,
+        // Up and Down step the line.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && qobject_cast<QAbstractButton*>(watched)) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
     }
     return QListWidget::eventFilter(watched, event);
 }
 
 void SRTQListWidget::makeRowCurrent(QWidget* control)
 {
-    // The user is on this line now: Return goes to its text, Up and Down move on from it.
     const int index = rowHolding(control);
     if (index >= 0 && index != currentRow())
         setCurrentRow(index);
@@ -491,17 +543,19 @@ void SRTQListWidget::stepCurrentRow(int step)
         return;
     }
     // The keyboard is in a line's field (the key came up from it): it goes on with the
-    // highlight, into the same field of the line the user now sees highlighted. At the first
-    // or last line nothing moves.
-    const int target = (currentRow() >= 0 ? currentRow() : focusedRow) + step;
+    // highlight, into the same field of the next or previous line. At the first or last line
+    // nothing moves.
+    const int target = focusedRow + step;
     if (target < 0 || target >= count())
         return;
     const qsizetype position = fieldHolding(builtRow(focusedRow)->tabChain(), focused);
     setCurrentRow(target);
-    SRTCustomItem* row = customItemAt(target);
-    if (!row)
-        return;
-    QWidget* field = position >= 0 ? row->tabChain().at(position) : nullptr;
+    if (SRTCustomItem* row = customItemAt(target))
+        focusField(row, position >= 0 ? row->tabChain().at(position) : nullptr);
+}
+
+void SRTQListWidget::focusField(SRTCustomItem* row, QWidget* field)
+{
     // The same field may be off in that row (add and delete, when rows differ): its text then.
     if (!field || !takesTabFocus(field))
         field = row->ui->textEdit;
@@ -527,7 +581,7 @@ void SRTQListWidget::buildRowsAround(int first, int last)
 void SRTQListWidget::buildReachableRows()
 {
     buildRowsInView();
-    followFocus(QApplication::focusWidget());
+    followKeyboard();
 }
 
 void SRTQListWidget::buildRowsInView()
@@ -589,13 +643,18 @@ void SRTQListWidget::releaseRowsOutside(int first, int last)
     pruneBuiltRows();
 }
 
-void SRTQListWidget::followFocus(QWidget* focused)
+void SRTQListWidget::followKeyboard()
 {
     if (m_buildingRows || m_changingRows || !isVisible())
         return;
-    // A field that takes the focus (by Tab, a click or a program) is one the user is about to
-    // type into or press: its row must be in sight, not just below or above the view.
-    const int index = rowHolding(focused);
-    if (index >= 0)
-        scrollTo(model()->index(index, 0));
+    // Whatever brought the keyboard into a line's field (a click, Tab, an arrow, the program),
+    // the user is on that line now: it is the highlighted line, and Return and the arrows go on
+    // from it. It is the field they are about to type into or press, so once no mouse button
+    // is down its row is wholly in sight, not cut by the view's edge.
+    const int index = rowHolding(QApplication::focusWidget());
+    if (index < 0)
+        return;
+    if (index != currentRow())
+        setCurrentRow(index);
+    scrollTo(model()->index(index, 0));
 }

@@ -54,7 +54,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Stands still while a mouse button pressed on the rows is down (see m_pressOnRows).
+    // Stands still while a mouse button pressed on the rows is down (see m_buttonsPressedOnRows).
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
@@ -65,18 +65,21 @@ protected:
     // Tab and Shift+Tab into the list from outside go on into a row (entryField).
     void focusInEvent(QFocusEvent* event) override;
     // The same for a walk of the window's tab chain that lands straight in a row's field; and
-    // the row that takes the keyboard focus, or whose control the user clicks, becomes the
-    // current row.
+    // a press and release on a row's control; Up and Down on a row's button.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes `row` the widget of list row `index`.
     void adoptRow(int index, SRTCustomItem* row);
     SRTCustomItem* builtRow(int index) const;
-    // Makes the row holding `control` the current row (the user is on its line now).
+    // Makes the row holding `control` the current row (the user clicked on its line).
     void makeRowCurrent(QWidget* control);
     // Up (-1) or Down (+1): the current row moves, and a keyboard in a row's field goes with it.
     void stepCurrentRow(int step);
+    // Gives the keyboard to `field` of `row`, or to the row's text where that field is off.
+    void focusField(SRTCustomItem* row, QWidget* field);
+    // True while a mouse button pressed on the rows is down (see m_buttonsPressedOnRows).
+    bool mouseHeldOnRows();
     void pruneBuiltRows();
     int rowOfWidget(const QWidget* row);
     // The list row whose row widget holds `widget`; -1 outside the rows and for a row being released.
@@ -99,8 +102,9 @@ private:
     // Builds the rows in view and brings the focused row into view (after a change of the rows).
     void buildReachableRows();
     void buildRowsInView();
-    // Scrolls the row that took the keyboard focus into view.
-    void followFocus(QWidget* focused);
+    // After every change of the keyboard focus, the rows or the mouse buttons: the line with the
+    // keyboard is the current line and, once no mouse button is down, wholly in view.
+    void followKeyboard();
     void releaseRowsOutside(int first, int last);
     QListWidgetItem* newItem(const QString& lineId, const QSize& sizeHint) const;
 
@@ -123,10 +127,10 @@ private:
     // between states while the view releases rows (which moves the focus).
     bool m_changingRows = false;
     bool m_steeringFocus = false; // the list is moving the focus itself (moveFocus)
-    // A mouse button was pressed on the rows and not yet released there. The press may have
-    // given a control the focus and made its row current, both of which scroll that row into
-    // sight; done then, the control moves from under the mouse and the release misses it.
-    bool m_pressOnRows = false;
+    // The mouse button pressed on the rows, while it is down. The press may have given a
+    // control the focus and made its row current, both of which scroll that row into sight;
+    // done then, the control moves from under the mouse and the release misses it.
+    Qt::MouseButtons m_buttonsPressedOnRows;
     // Ended in the destructor: the rows go after it, and the focus leaving a row calls back.
     QMetaObject::Connection m_focusConnection;
 };

@@ -276,6 +276,19 @@ private slots:
     void arrowsTakeTheKeyboardAlong_data();
     void arrowsTakeTheKeyboardAlong();
     void rowTextEditsAreAnnounced();
+    void clickIntoACutRowBringsItIntoView_data();
+    void clickIntoACutRowBringsItIntoView();
+    void releaseTakenByABoxEndsTheHold();
+    void addedLineTakesTheKeyboard_data();
+    void addedLineTakesTheKeyboard();
+    void arrowsOnAButtonStepTheLine_data();
+    void arrowsOnAButtonStepTheLine();
+    void rebuildKeepsTheKeyboardInItsField_data();
+    void rebuildKeepsTheKeyboardInItsField();
+    void rebuildWithoutTheKeyboardsLine_data();
+    void rebuildWithoutTheKeyboardsLine();
+    void returnOnARefusedTimeStaysInTheField_data();
+    void returnOnARefusedTimeStaysInTheField();
 };
 
 void TestSrtListEditor::rowShowsItsLine()
@@ -471,11 +484,16 @@ void TestSrtListEditor::deleteFromTheRowsOwnButton()
     QVERIFY(!doomed);
     checkRowsMatchDocument();
 
-    // Deleting the last line leaves the next reload with no current row.
+    // Deleting the last line leaves the next reload with no current row, once the keyboard is
+    // out of the rows; while it is on the line before, that line stays current.
     QTest::mouseClick(deleteButton(row(1)), Qt::LeftButton);
     flushDeletions();
     list->reloadData(true);
     QCOMPARE(list->count(), 1);
+    QCOMPARE(QApplication::focusWidget(), deleteButton(row(0)));
+    QCOMPARE(list->currentRow(), 0);
+    list->setFocus();
+    list->reloadData(true);
     QCOMPARE(list->currentRow(), -1);
 }
 
@@ -1422,6 +1440,160 @@ void TestSrtListEditor::rowTextEditsAreAnnounced()
     QCOMPARE(edits.size(), 4);
     flushDeletions();
     QCOMPARE(doc.subItems.size(), 3);
+}
+
+void TestSrtListEditor::clickIntoACutRowBringsItIntoView_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<int>("heldKey");
+    const int none = int(Qt::Key_unknown);
+    QTest::newRow("source text") << "textEdit" << none;
+    QTest::newRow("translation") << "textEdit_2" << none;
+    QTest::newRow("start time") << "lineEdit" << none;
+    QTest::newRow("end time") << "lineEdit_2" << none;
+    QTest::newRow("Down while the button is down") << "lineEdit" << int(Qt::Key_Down);
+    QTest::newRow("Up while the button is down") << "lineEdit_2" << int(Qt::Key_Up);
+}
+
+// The user clicks into a field of the line that the view's bottom edge cuts: the view stands
+// still while the button is down, then brings the field with the keyboard wholly into sight.
+void TestSrtListEditor::clickIntoACutRowBringsItIntoView()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(int, heldKey);
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    TranslationPageSteps::clickIntoTheCutRowAndType(list, doc.subItems, qPrintable(fieldName), Qt::Key(heldKey));
+}
+
+void TestSrtListEditor::releaseTakenByABoxEndsTheHold()
+{
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    TranslationPageSteps::releaseTakenByABoxThenDown(list);
+}
+
+void TestSrtListEditor::addedLineTakesTheKeyboard_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("bySpace");
+    QTest::newRow("a click on add") << 150 << false;
+    QTest::newRow("Space on add") << 150 << true;
+    QTest::newRow("after the last line") << 239 << false;
+}
+
+void TestSrtListEditor::addedLineTakesTheKeyboard()
+{
+    QFETCH(int, line);
+    QFETCH(bool, bySpace);
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    TranslationPageSteps::addALineAndType(list, doc.subItems, line, bySpace);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(doc.subItems.at(line + 1).startMs, doc.subItems.at(line).endMs);
+    checkRowsMatchDocument();
+}
+
+void TestSrtListEditor::arrowsOnAButtonStepTheLine_data()
+{
+    QTest::addColumn<bool>("buttonsEnabled");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("expectedLine");
+    const int up = int(Qt::Key_Up);
+    const int down = int(Qt::Key_Down);
+    QTest::newRow("Down on seek") << true << 150 << "seektoolButton" << down << 1 << 151;
+    QTest::newRow("Up on add") << true << 150 << "addpushButton" << up << 1 << 149;
+    QTest::newRow("Down on delete") << true << 150 << "delpushButton" << down << 1 << 151;
+    QTest::newRow("Down 20 times on seek") << true << 150 << "seektoolButton" << down << 20 << 170;
+    QTest::newRow("Up 20 times on delete") << true << 150 << "delpushButton" << up << 20 << 130;
+    QTest::newRow("Up on the first line") << true << 0 << "addpushButton" << up << 1 << 0;
+    QTest::newRow("Down on the last line") << true << 239 << "seektoolButton" << down << 1 << 239;
+    QTest::newRow("Down on seek, add and delete off") << false << 150 << "seektoolButton" << down << 3 << 153;
+}
+
+// Up and Down on a row's button step the line as they do from a time field: the keyboard goes
+// to the same button of the line then highlighted.
+void TestSrtListEditor::arrowsOnAButtonStepTheLine()
+{
+    QFETCH(bool, buttonsEnabled);
+    QFETCH(int, line);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    QFETCH(int, expectedLine);
+    QVERIFY(open(numberedDocument(240), buttonsEnabled, Host::BetweenPageButtons));
+    TranslationPageSteps::arrowsOnAButton(list, line, qPrintable(button), Qt::Key(key), presses, expectedLine);
+    QCOMPARE(doc.subItems.size(), 240);
+}
+
+void TestSrtListEditor::rebuildKeepsTheKeyboardInItsField_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("target"); // the target language of the rebuild
+    QTest::newRow("source text") << "textEdit" << "en";
+    QTest::newRow("source text, target changed") << "textEdit" << "ja";
+    QTest::newRow("translation") << "textEdit_2" << "en";
+    QTest::newRow("start time being typed") << "lineEdit" << "en";
+    QTest::newRow("end time being typed, target changed") << "lineEdit_2" << "ja";
+}
+
+// The rows are rebuilt (a translation came in, the target changed) while the user types in a
+// line: the keyboard stays where it was, and so do the highlight and the view.
+void TestSrtListEditor::rebuildKeepsTheKeyboardInItsField()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(QString, target);
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    TranslationPageSteps::typeWhileTheRowsAreRebuilt(list, doc.subItems, qPrintable(fieldName), [&] {
+        doc.setTranslate_languages(target);
+        list->reloadData(true);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(translationField(row(150))->toPlainText().left(3), target.toUpper() + " ");
+    QCOMPARE(doc.subItems.at(0).rawText, QStringLiteral("line 0"));
+}
+
+void TestSrtListEditor::rebuildWithoutTheKeyboardsLine_data()
+{
+    QTest::addColumn<bool>("lineGone");
+    QTest::newRow("keyboard outside the rows") << false;
+    QTest::newRow("the keyboard's line gone") << true;
+}
+
+// Otherwise a rebuild makes the remembered row current.
+void TestSrtListEditor::rebuildWithoutTheKeyboardsLine()
+{
+    QFETCH(bool, lineGone);
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    list->verticalScrollBar()->setValue(148);
+    QCoreApplication::processEvents();
+    TranslationPageSteps::clickInto(sourceField(row(150)));
+    QCOMPARE(list->currentRow(), 150);
+    if (lineGone)
+        doc.subItems.removeAt(150);
+    else
+        pageButtonBelow->setFocus();
+    list->reloadData(true);
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(rowInView(list, 0));
+    QCOMPARE(focusedPlace(list), lineGone ? QStringLiteral("list") : QStringLiteral("导出srt字幕"));
+    checkRowsMatchDocument();
+}
+
+void TestSrtListEditor::returnOnARefusedTimeStaysInTheField_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::newRow("start time") << "lineEdit";
+    QTest::newRow("end time") << "lineEdit_2";
+}
+
+void TestSrtListEditor::returnOnARefusedTimeStaysInTheField()
+{
+    QFETCH(QString, fieldName);
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    TranslationPageSteps::returnOnARefusedTime(list, doc.subItems, qPrintable(fieldName));
 }
 
 QUILLCAST_TEST_MAIN(TestSrtListEditor)
