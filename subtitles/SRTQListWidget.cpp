@@ -75,8 +75,10 @@ void SRTQListWidget::reloadData(bool buttonsEnabled)
 
     QMutexLocker locker(&listMutex);
     // A rebuild comes while the user may be typing (a translation reply): the keyboard stays in
-    // the same field of the same line, at the same place, and the view where it was.
-    QWidget* focused = QApplication::focusWidget();
+    // the same field of the same line, at the same place, and the view where it was. Asked of
+    // the window: while another one is active (a box, another program), the keyboard comes back
+    // to its field.
+    QWidget* focused = window()->focusWidget();
     const int focusedRow = rowHolding(focused);
     const QString keptLineId = focusedRow >= 0 ? item(focusedRow)->data(LineIdRole).toString() : QString();
     const SRTCustomItem::EditPlace place = focusedRow >= 0 ? builtRow(focusedRow)->editPlace(focused) : SRTCustomItem::EditPlace();

@@ -104,6 +104,10 @@ private slots:
     void translateBeforeBindingShowsError();
     void returnInAClickedFieldStaysOnItsLine();
     void keyboardFollowsTheHighlightedLine();
+    void keyboardLineStaysHighlightedAndInView_data();
+    void keyboardLineStaysHighlightedAndInView();
+    void typingGoesOnThroughATranslationReply_data();
+    void typingGoesOnThroughATranslationReply();
     void seekOnALinePartlyInView();
     void confirmationQuotesTheTextSent();
 
@@ -609,6 +613,42 @@ void TstDraftTranslationPage::keyboardFollowsTheHighlightedLine()
     ToTranslationVC page;
     QVERIFY(showDraft(page, entry.get()));
     typeAfterTabAndDown(page.findChild<SRTQListWidget*>("srt_widget"), entry->subtitles.subItems);
+}
+
+void TstDraftTranslationPage::keyboardLineStaysHighlightedAndInView_data()
+{
+    QTest::addColumn<QString>("route");
+    for (const char* route : { "cut text", "cut end time", "Down while pressed", "box takes the release", "Down on seek",
+             "refused end time" })
+        QTest::newRow(route) << QString::fromLatin1(route);
+}
+
+// Whichever way the user goes between the lines of a long draft, the line with the keyboard is
+// the highlighted one, in view, and what is typed goes into it.
+void TstDraftTranslationPage::keyboardLineStaysHighlightedAndInView()
+{
+    QFETCH(QString, route);
+    std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
+    ToTranslationVC page;
+    QVERIFY(showDraft(page, entry.get()));
+    followRoute(page.findChild<SRTQListWidget*>("srt_widget"), entry->subtitles.subItems, route, m_driver);
+}
+
+void TstDraftTranslationPage::typingGoesOnThroughATranslationReply_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::newRow("source text") << "textEdit";
+    QTest::newRow("end time being typed") << "lineEdit_2";
+}
+
+// A translation's reply rebuilds the rows while the user types in a line: the typing goes on.
+void TstDraftTranslationPage::typingGoesOnThroughATranslationReply()
+{
+    QFETCH(QString, fieldName);
+    std::unique_ptr<DraftsInfo> entry = readLongEntry(240);
+    ToTranslationVC page;
+    QVERIFY(showDraft(page, entry.get()));
+    typeThroughATranslationReply(&page, *m_driver, m_account.server, entry->subtitles.subItems, qPrintable(fieldName));
 }
 
 // The seek button of the line that the list's bottom edge cuts sends its seek when clicked.

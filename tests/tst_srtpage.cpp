@@ -135,6 +135,10 @@ private slots:
     void serverTextInBoxesIsPlain();
     void returnInAClickedFieldStaysOnItsLine();
     void keyboardFollowsTheHighlightedLine();
+    void keyboardLineStaysHighlightedAndInView_data();
+    void keyboardLineStaysHighlightedAndInView();
+    void typingGoesOnThroughATranslationReply_data();
+    void typingGoesOnThroughATranslationReply();
     void clickOnALinePartlyInViewActs_data();
     void clickOnALinePartlyInViewActs();
     void confirmationQuotesTheTextSent();
@@ -1040,6 +1044,45 @@ void TstSrtPage::keyboardFollowsTheHighlightedLine()
     if (QTest::currentTestFailed())
         return;
     typeAfterTabAndDown(page.findChild<SRTQListWidget*>("srt_widget"), page.document()->subItems);
+}
+
+void TstSrtPage::keyboardLineStaysHighlightedAndInView_data()
+{
+    QTest::addColumn<QString>("route");
+    for (const char* route : { "cut text", "cut end time", "Down while pressed", "box takes the release", "add by a click",
+             "add by Space", "Down on seek", "Up on delete", "refused end time" })
+        QTest::newRow(route) << QString::fromLatin1(route);
+}
+
+// Whichever way the user goes between the lines of a long file, the line with the keyboard is
+// the highlighted one, in view, and what is typed goes into it.
+void TstSrtPage::keyboardLineStaysHighlightedAndInView()
+{
+    QFETCH(QString, route);
+    CaptionEditVC page;
+    showImported(page, QStringLiteral("long.srt"), numberedTexts(240));
+    if (QTest::currentTestFailed())
+        return;
+    followRoute(page.findChild<SRTQListWidget*>("srt_widget"), page.document()->subItems, route, m_driver);
+}
+
+void TstSrtPage::typingGoesOnThroughATranslationReply_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::newRow("source text") << "textEdit";
+    QTest::newRow("translation") << "textEdit_2";
+    QTest::newRow("start time being typed") << "lineEdit";
+}
+
+// A translation's reply rebuilds the rows while the user types in a line: the typing goes on.
+void TstSrtPage::typingGoesOnThroughATranslationReply()
+{
+    QFETCH(QString, fieldName);
+    CaptionEditVC page;
+    showImported(page, QStringLiteral("long.srt"), numberedTexts(240));
+    if (QTest::currentTestFailed())
+        return;
+    typeThroughATranslationReply(&page, *m_driver, m_server, page.document()->subItems, qPrintable(fieldName));
 }
 
 void TstSrtPage::clickOnALinePartlyInViewActs_data()

@@ -1,6 +1,9 @@
 #include "TranslationPageSteps.h"
 
+#include "LocalApiServer.h"
+#include "ModalDriver.h"
 #include "My_video_subItem.h"
+#include "ReplyGate.h"
 #include "SRTCustomItem.h"
 #include "ui_SRTCustomItem.h"
 #include "SRTQListWidget.h"
@@ -13,9 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
+
+#include <memory>
 
 namespace TranslationPageSteps {
 
@@ -144,7 +148,7 @@ void clickIntoTheCutRowAndType(SRTQListWidget* list, const QList<My_video_subIte
     QVERIFY(wholeInView(list, QApplication::focusWidget()));
 }
 
-void releaseTakenByABoxThenDown(SRTQListWidget* list)
+void releaseTakenByABoxThenDown(SRTQListWidget* list, ModalDriver* driver)
 {
     list->verticalScrollBar()->setValue(148);
     QCoreApplication::processEvents();
@@ -152,12 +156,14 @@ void releaseTakenByABoxThenDown(SRTQListWidget* list)
     pressThroughWindow(start);
     QCOMPARE(QApplication::focusWidget(), start);
     {
+        // The host's driver answers modal boxes where it has one.
+        std::unique_ptr<ModalDriver> ownDriver = driver ? nullptr : std::make_unique<ModalDriver>();
+        (driver ? driver : ownDriver.get())->answer(ModalDriver::Kind::Box, [](QWidget* box) {
+            QTest::mouseRelease(box->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            static_cast<QMessageBox*>(box)->accept();
+        });
         QMessageBox box(QMessageBox::Information, QStringLiteral("box"), QStringLiteral("opened on the press"),
             QMessageBox::Ok, list->window());
-        QTimer::singleShot(0, &box, [&box] {
-            QTest::mouseRelease(box.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-            box.accept();
-        });
         box.exec();
     }
     // The window the box was over is active again, as a window system makes it.
@@ -234,6 +240,7 @@ void typeWhileTheRowsAreRebuilt(SRTQListWidget* list, const QList<My_video_subIt
     }
     const auto* text = qobject_cast<QTextEdit*>(typedInto);
     const QString typedBefore = text ? text->toPlainText() : QString();
+    const int typedAt = text ? text->textCursor().position() : 0;
     const int scrolledTo = bar->value();
 
     rebuild();
@@ -255,12 +262,31 @@ void typeWhileTheRowsAreRebuilt(SRTQListWidget* list, const QList<My_video_subIt
     } else {
         QTest::keyClicks(focused, "cd");
         const QString shown = qobject_cast<QTextEdit*>(focused.data())->toPlainText();
-        QCOMPARE(shown, typedBefore.left(typedBefore.size() - 2) + "cd" + typedBefore.right(2));
+        QCOMPARE(shown, typedBefore.left(typedAt) + "cd" + typedBefore.mid(typedAt));
         if (field == QByteArray("textEdit"))
             QCOMPARE(lines.at(150).rawText, shown);
     }
     QCOMPARE(list->currentRow(), 150);
     QVERIFY(wholeInView(list, QApplication::focusWidget()));
+}
+
+void typeThroughATranslationReply(QWidget* page, ModalDriver& driver, LocalApiServer& server,
+    const QList<My_video_subItem>& lines, const char* field)
+{
+    auto* list = page->findChild<SRTQListWidget*>(QStringLiteral("srt_widget"));
+    ReplyGate reply(server, LocalApiServer::TranslationPath);
+    driver.clickButton(QStringLiteral("去翻译"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("to_WebTranslation_pushButton")), Qt::LeftButton);
+    QVERIFY(driver.waitAllAnswered());
+    typeWhileTheRowsAreRebuilt(list, lines, field, [&] {
+        driver.accept(); // "翻译成功…"
+        reply.open();
+        QVERIFY(driver.waitAllAnswered());
+        QVERIFY(!lines.at(151).translations.value(QStringLiteral("en")).isEmpty());
+        // The page is active again once its notice has gone, as a window system makes it.
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page));
+    });
 }
 
 void returnOnARefusedTime(SRTQListWidget* list, const QList<My_video_subItem>& lines, const char* field)
@@ -328,6 +354,28 @@ void typeAfterTabAndDown(SRTQListWidget* list, const QList<My_video_subItem>& li
         if (i != 151 && i != 171)
             QCOMPARE(lines.at(i).startMs, before.at(i).startMs);
     }
+}
+
+void followRoute(SRTQListWidget* list, const QList<My_video_subItem>& lines, const QString& route, ModalDriver* driver)
+{
+    if (route == "cut text")
+        clickIntoTheCutRowAndType(list, lines, "textEdit");
+    else if (route == "cut end time")
+        clickIntoTheCutRowAndType(list, lines, "lineEdit_2");
+    else if (route == "Down while pressed")
+        clickIntoTheCutRowAndType(list, lines, "lineEdit", Qt::Key_Down);
+    else if (route == "box takes the release")
+        releaseTakenByABoxThenDown(list, driver);
+    else if (route == "add by a click" || route == "add by Space")
+        addALineAndType(list, lines, 150, route == "add by Space");
+    else if (route == "Down on seek")
+        arrowsOnAButton(list, 150, "seektoolButton", Qt::Key_Down, 1, 151);
+    else if (route == "Up on delete")
+        arrowsOnAButton(list, 150, "delpushButton", Qt::Key_Up, 1, 149);
+    else if (route == "refused end time")
+        returnOnARefusedTime(list, lines, "lineEdit_2");
+    else
+        QFAIL(qPrintable("no route " + route));
 }
 
 bool wholeInView(SRTQListWidget* list, const QWidget* widget)

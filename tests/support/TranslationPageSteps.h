@@ -8,6 +8,8 @@
 #include <functional>
 
 class QWidget;
+class LocalApiServer;
+class ModalDriver;
 class My_video_subItem;
 class SRTQListWidget;
 
@@ -42,7 +44,8 @@ void clickIntoTheCutRowAndType(SRTQListWidget* list, const QList<My_video_subIte
     Qt::Key heldKey = Qt::Key_unknown);
 // The user presses into line 150's start time and a box that opens on the press takes the
 // release; then presses Down 20 times. Checks that line 170's start time is current and in view.
-void releaseTakenByABoxThenDown(SRTQListWidget* list);
+// The box is answered by `driver`, or by a driver of its own.
+void releaseTakenByABoxThenDown(SRTQListWidget* list, ModalDriver* driver = nullptr);
 // The user adds a line after `line` with its add button: a click through the window, or
 // Space with the keyboard on it. Checks that the new line is highlighted and has the keyboard
 // in its text, in view, that what is typed next fills it, and that Down stays in it.
@@ -56,10 +59,20 @@ void arrowsOnAButton(SRTQListWidget* list, int line, const char* button, Qt::Key
 // goes on where it left off (a time finished after the rebuild is stored).
 void typeWhileTheRowsAreRebuilt(SRTQListWidget* list, const QList<My_video_subItem>& lines, const char* field,
     const std::function<void()>& rebuild);
+// On a translation page: the user asks for a translation and, while its reply is held back,
+// types in line 150's `field`; the reply comes (the page rebuilds its rows) and the user goes on
+// typing after its notice (typeWhileTheRowsAreRebuilt).
+void typeThroughATranslationReply(QWidget* page, ModalDriver& driver, LocalApiServer& server,
+    const QList<My_video_subItem>& lines, const char* field);
 // The user types a time that is no time into line 150's `field` and presses Return: the
 // keyboard stays there; the time typed over it then, and Return, are stored, and the keys go on
 // to the line's text, which is unchanged.
 void returnOnARefusedTime(SRTQListWidget* list, const QList<My_video_subItem>& lines, const char* field);
+// The routes above by name, for a page's table of them: "cut text", "cut end time", "Down
+// while pressed", "box takes the release", "add by a click", "add by Space", "Down on seek",
+// "Up on delete", "refused end time".
+void followRoute(SRTQListWidget* list, const QList<My_video_subItem>& lines, const QString& route,
+    ModalDriver* driver);
 // True when the whole of `widget` is inside the list's view.
 bool wholeInView(SRTQListWidget* list, const QWidget* widget);
 // From line 150's text the user presses Tab until the keyboard is in line 151's start time,
