@@ -10,6 +10,7 @@
 // lines would. The cases with every row up front of a 10,000-line document take many
 // minutes and gigabytes; they run only with QUILLCAST_BENCH_SLOW=1. The argument "nbsp" 1
 // puts no-break spaces in every line, which rows must keep and still compare equal to.
+// BM_ReloadWhileTyping reloads with the keyboard in a row's text, as a translation's reply does.
 // BM_ChangeLine times one step from a line to the next: a click, an arrow key or Tab.
 // BM_PageKeystroke types the same keys on the SRT page, whose points estimate follows the
 // lines; its counter estimate_per_key_us is what a keystroke adds for that estimate on its
@@ -117,6 +118,35 @@ void BM_Reload(benchmark::State& state)
         view.list->clear();
         runEvents();
     }
+    reportPeak(state);
+}
+
+// From reloadData() until the list has painted, with the keyboard in the text of the row in
+// the middle of the view, as when a translation's reply comes in while the user types.
+void BM_ReloadWhileTyping(benchmark::State& state)
+{
+    ListWindow view(int(state.range(0)));
+    view.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view.window))
+        state.SkipWithError("the window did not become active");
+    view.load(false);
+    SRTQListWidget* list = view.list;
+    const int middle = list->count() / 2;
+    list->scrollToItem(list->item(middle), QAbstractItemView::PositionAtCenter);
+    runEvents();
+    for (auto _ : state) {
+        // A list that does not keep the keyboard through a reload has it back for each one.
+        auto* edit = list->customItemAt(middle)->findChild<SRT_QTextEdit*>(QStringLiteral("textEdit"));
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        runEvents();
+        QElapsedTimer timer;
+        timer.start();
+        list->reloadData(true);
+        waitForPaint(list->viewport());
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["keeps_keyboard"] = QApplication::focusWidget() == list->customItemAt(middle)->findChild<SRT_QTextEdit*>(QStringLiteral("textEdit"));
     reportPeak(state);
 }
 
@@ -296,6 +326,13 @@ void registerCases()
     if (slow)
         reload->Args({ 10000, 1, 0 });
     reload->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    benchmark::RegisterBenchmark("BM_ReloadWhileTyping", BM_ReloadWhileTyping)
+        ->ArgNames({ "lines" })
+        ->Args({ 1500 })
+        ->Args({ 10000 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
 
     auto* keystroke = benchmark::RegisterBenchmark("BM_Keystroke", BM_Keystroke)->ArgNames({ "lines", "upfront" });
     keystroke->Args({ 10000, 0 })->Args({ 1500, 1 });

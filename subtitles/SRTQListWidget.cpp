@@ -259,12 +259,6 @@ void SRTQListWidget::mousePressEvent(QMouseEvent* event)
     QListWidget::mousePressEvent(event);
 }
 
-void SRTQListWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    QListWidget::mouseReleaseEvent(event);
-    followKeyboard();
-}
-
 void SRTQListWidget::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     // A click acts on what was under the mouse at the press: a row the user clicks stays

@@ -52,7 +52,6 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Stands still while a mouse button pressed on the rows is down (see m_buttonsPressedOnRows).
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -130,7 +129,7 @@ private:
     // The mouse button pressed on the rows, while it is down. The press may have given a
     // control the focus and made its row current, both of which scroll that row into sight;
     // done then, the control moves from under the mouse and the release misses it.
-    Qt::MouseButtons m_buttonsPressedOnRows;
+    Qt::MouseButtons m_buttonsPressedOnRows = Qt::NoButton;
     // Ended in the destructor: the rows go after it, and the focus leaving a row calls back.
     QMetaObject::Connection m_focusConnection;
 };
