@@ -652,5 +652,8 @@ void SRTQListWidget::followKeyboard()
         return;
     if (index != currentRow())
         setCurrentRow(index);
-    scrollTo(model()->index(index, 0));
+    // The view's own check of a row in sight repaints it: most steps land on one in sight.
+    const QModelIndex line = model()->index(index, 0);
+    if (!viewport()->rect().contains(visualRect(line)))
+        scrollTo(line);
 }
