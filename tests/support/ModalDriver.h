@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -10,6 +11,9 @@
 #include <functional>
 #include <utility>
 
+// The file and line of the call whose default argument this is (g++ and clang).
+#define MODALDRIVER_HERE ModalDriver::Where { __builtin_FILE(), __builtin_LINE() }
+
 // Answers modal boxes and dialogs that the code under test runs with exec().
 // Answers are queued; each one is used for the next modal widget that appears.
 // Every QMessageBox seen is recorded, so tests can check what the user was told.
@@ -19,6 +23,11 @@
 // what it showed and what was expected (a box is recorded in `seen` all the same), where the
 // case would otherwise block on it until the test's time limit ends the whole run. So is a
 // widget left open by an answer that failed the case.
+//
+// A widget still open StallMs after the driver last answered one (a dialog that the code under
+// test should have closed, a box whose answer did not close it) fails the case at the source
+// line that queued that last answer, and every widget the driver answered that is still open
+// is closed, so that the case ends in seconds rather than at the test's time limit.
 class ModalDriver : public QObject
 {
     Q_OBJECT
@@ -33,6 +42,17 @@ public:
         bool richText = false; // the text is drawn as rich text
     };
 
+    // Where a test queued an answer.
+    struct Where
+    {
+        const char* file;
+        int line;
+    };
+
+    // How long a widget that the driver has answered may stay open with nothing else to
+    // answer: far above a local server's reply on a loaded machine.
+    static constexpr int StallMs = 5000;
+
     explicit ModalDriver(QObject* parent = nullptr);
 
     // The kind of modal widget an answer is for.
@@ -44,17 +64,17 @@ public:
     };
 
     using Answer = std::function<void(QWidget*)>;
-    void answer(Answer action) { answer(Kind::Any, std::move(action)); }
-    void answer(Kind kind, Answer action);
+    void answer(Answer action, Where where = MODALDRIVER_HERE) { answer(Kind::Any, std::move(action), where); }
+    void answer(Kind kind, Answer action, Where where = MODALDRIVER_HERE);
     // Clicks the button whose text equals `buttonText` (a QMessageBox).
-    void clickButton(const QString& buttonText);
+    void clickButton(const QString& buttonText, Where where = MODALDRIVER_HERE);
     // Clicks the first accept-role (or Ok/Yes) button of a QMessageBox.
-    void accept();
+    void accept(Where where = MODALDRIVER_HERE);
     // Closes a QMessageBox as Escape would.
-    void reject();
+    void reject(Where where = MODALDRIVER_HERE);
     // Types `path` into a QFileDialog's name field and accepts it. `onAccepted` runs once the
     // dialog has taken the name, before the code under test gets it.
-    void chooseFile(const QString& path, std::function<void()> onAccepted = {});
+    void chooseFile(const QString& path, std::function<void()> onAccepted = {}, Where where = MODALDRIVER_HERE);
 
     // Waits until every queued answer has been used (or the time is up).
     bool waitAllAnswered(int timeoutMs = 10000);
@@ -75,9 +95,12 @@ private:
     {
         Kind kind;
         Answer action;
+        Where where;
     };
 
     void poll();
+    // Fails the case where its last answer was queued and closes every answered widget still open.
+    void endStall(QWidget* modal);
     // Closes `modal` as the user's "no" would, so that the code under test goes on.
     static void closeAsNo(QWidget* modal);
     // Closes `modal` and fails the running case with `why`.
@@ -86,4 +109,9 @@ private:
     QList<Queued> m_answers;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_timer;
+    // Since the driver last met a widget it had not answered yet.
+    QElapsedTimer m_sinceAnswer;
+    Where m_lastAnswer { __FILE__, __LINE__ };
+    // After a stall the case has failed: what opens later is closed unanswered.
+    bool m_stalled = false;
 };
