@@ -51,7 +51,7 @@ LoginWindow::~LoginWindow()
     // A dialog opened for one use may go before a slow reply: the user is still told.
     AccountAnswers::adopt(m_sentLogIn, [](bool loggedIn, const QString& message) {
         if (loggedIn)
-            announceLoggedIn(false);
+            announceLoggedIn();
         else
             announceRefusal(message, AccountAnswers::windowInUse());
     });
@@ -127,16 +127,20 @@ bool LoginWindow::takeOwnResult()
     return true;
 }
 
-void LoginWindow::announceLoggedIn(bool senderOpen)
+void LoginWindow::announceLoggedIn()
 {
     // The user is logged in: no log-in dialog is left asking for it, whichever sent the attempt.
-    // They close before the notice, which would otherwise show over one of them.
+    // They close before the notice, which then shows on its own: the window the user goes back
+    // to is known only once the system has activated it.
+    bool closedOne = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<LoginWindow*>(window); dialog && dialog->isVisible())
+        if (auto* dialog = qobject_cast<LoginWindow*>(window); dialog && dialog->isVisible()) {
             dialog->close();
+            closedOne = true;
+        }
     }
     AccountAnswers::showBox(QMessageBox::NoIcon, QString(), tr("登录成功"),
-                            senderOpen ? nullptr : AccountAnswers::windowInUse());
+                            closedOne ? nullptr : AccountAnswers::windowInUse());
 }
 
 void LoginWindow::announceRefusal(const QString& errorMessage, QWidget* over)
@@ -148,7 +152,7 @@ void LoginWindow::onLoginSuccess(const QString& token)
 {
     Q_UNUSED(token);
     if (takeOwnResult())
-        announceLoggedIn(isVisible());
+        announceLoggedIn();
 }
 
 void LoginWindow::onLoginFailure(const QString& errorMessage)

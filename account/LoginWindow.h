@@ -42,9 +42,9 @@ private:
     void forgetAccount();
     // True when the result being emitted answers an attempt of this dialog; it is then taken.
     bool takeOwnResult();
-    // Closes every log-in dialog still open and tells the user "登录成功": on its own when the
-    // dialog that sent the attempt was open, otherwise over the window in use.
-    static void announceLoggedIn(bool senderOpen);
+    // Closes every log-in dialog still open and tells the user "登录成功": on its own when one
+    // was open, otherwise over the window in use.
+    static void announceLoggedIn();
     // Tells the user a refused log-in over `over`; null gives the box no window.
     static void announceRefusal(const QString& errorMessage, QWidget* over);
 
