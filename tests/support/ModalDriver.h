@@ -11,9 +11,6 @@
 #include <functional>
 #include <utility>
 
-// The file and line of the call whose default argument this is (g++ and clang).
-#define MODALDRIVER_HERE ModalDriver::Where { __builtin_FILE(), __builtin_LINE() }
-
 // Answers modal boxes and dialogs that the code under test runs with exec().
 // Answers are queued; each one is used for the next modal widget that appears.
 // Every QMessageBox seen is recorded, so tests can check what the user was told.
@@ -42,9 +39,15 @@ public:
         bool richText = false; // the text is drawn as rich text
     };
 
-    // Where a test queued an answer.
+    // Where a test queued an answer. Built by a default argument, it holds the file and line of
+    // the call (g++ and clang give the call's, also through a default argument of the caller).
     struct Where
     {
+        Where(const char* sourceFile = __builtin_FILE(), int sourceLine = __builtin_LINE())
+            : file(sourceFile)
+            , line(sourceLine)
+        {
+        }
         const char* file;
         int line;
     };
@@ -64,17 +67,17 @@ public:
     };
 
     using Answer = std::function<void(QWidget*)>;
-    void answer(Answer action, Where where = MODALDRIVER_HERE) { answer(Kind::Any, std::move(action), where); }
-    void answer(Kind kind, Answer action, Where where = MODALDRIVER_HERE);
+    void answer(Answer action, Where where = Where()) { answer(Kind::Any, std::move(action), where); }
+    void answer(Kind kind, Answer action, Where where = Where());
     // Clicks the button whose text equals `buttonText` (a QMessageBox).
-    void clickButton(const QString& buttonText, Where where = MODALDRIVER_HERE);
+    void clickButton(const QString& buttonText, Where where = Where());
     // Clicks the first accept-role (or Ok/Yes) button of a QMessageBox.
-    void accept(Where where = MODALDRIVER_HERE);
+    void accept(Where where = Where());
     // Closes a QMessageBox as Escape would.
-    void reject(Where where = MODALDRIVER_HERE);
+    void reject(Where where = Where());
     // Types `path` into a QFileDialog's name field and accepts it. `onAccepted` runs once the
     // dialog has taken the name, before the code under test gets it.
-    void chooseFile(const QString& path, std::function<void()> onAccepted = {}, Where where = MODALDRIVER_HERE);
+    void chooseFile(const QString& path, std::function<void()> onAccepted = {}, Where where = Where());
 
     // Waits until every queued answer has been used (or the time is up).
     bool waitAllAnswered(int timeoutMs = 10000);
