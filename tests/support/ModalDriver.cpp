@@ -11,8 +11,9 @@
 
 #include <utility>
 
-ModalDriver::ModalDriver(QObject* parent)
+ModalDriver::ModalDriver(QObject* parent, Where where)
     : QObject(parent)
+    , m_lastAnswer(where)
 {
     m_sinceAnswer.start();
     m_timer.setInterval(10);
@@ -172,13 +173,14 @@ void ModalDriver::poll()
         return;
     }
     if (!expected) {
-        refuse(modal, QStringLiteral("unexpected modal ") + describe(modal));
+        refuse(modal, QStringLiteral("unexpected modal ") + describe(modal), m_lastAnswer);
         return;
     }
     const Queued next = m_answers.takeFirst();
     m_lastAnswer = next.where;
     if (!isOfKind(modal, next.kind)) {
-        refuse(modal, QStringLiteral("modal %1 came where the next answer is for %2").arg(describe(modal), nameOf(next.kind)));
+        refuse(modal, QStringLiteral("modal %1 came where the next answer is for %2").arg(describe(modal), nameOf(next.kind)),
+               next.where);
         return;
     }
     const bool failedBefore = QTest::currentTestFailed();
@@ -215,10 +217,10 @@ void ModalDriver::closeAsNo(QWidget* modal)
         modal->close();
 }
 
-void ModalDriver::refuse(QWidget* modal, const QString& why)
+void ModalDriver::refuse(QWidget* modal, const QString& why, Where where)
 {
     closeAsNo(modal);
-    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    QTest::qFail(qPrintable(why), where.file, where.line);
 }
 
 bool ModalDriver::eventFilter(QObject* watched, QEvent* event)

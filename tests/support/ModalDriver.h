@@ -56,7 +56,8 @@ public:
     // answer: far above a local server's reply on a loaded machine.
     static constexpr int StallMs = 5000;
 
-    explicit ModalDriver(QObject* parent = nullptr);
+    // A failure with no answer used yet names the line that made the driver.
+    explicit ModalDriver(QObject* parent = nullptr, Where where = Where());
 
     // The kind of modal widget an answer is for.
     enum class Kind {
@@ -106,15 +107,16 @@ private:
     void endStall(QWidget* modal);
     // Closes `modal` as the user's "no" would, so that the code under test goes on.
     static void closeAsNo(QWidget* modal);
-    // Closes `modal` and fails the running case with `why`.
-    static void refuse(QWidget* modal, const QString& why);
+    // Closes `modal` and fails the running case with `why`, at `where`.
+    static void refuse(QWidget* modal, const QString& why, Where where);
 
     QList<Queued> m_answers;
     QList<QPointer<QWidget>> m_handled;
     QTimer m_timer;
     // Since the driver last met a widget it had not answered yet.
     QElapsedTimer m_sinceAnswer;
-    Where m_lastAnswer { __FILE__, __LINE__ };
+    // The answer used last (the driver's making before any): where a failure points.
+    Where m_lastAnswer;
     // After a stall the case has failed: what opens later is closed unanswered.
     bool m_stalled = false;
 };

@@ -42,6 +42,7 @@ public:
 
     // A flow left stuck on a widget fails at the line that made the user (see ModalDriver).
     explicit ScriptedUser(int answers = 40, ModalDriver::Where where = ModalDriver::Where())
+        : m_driver(nullptr, where)
     {
         for (int i = 0; i < answers; ++i)
             m_driver.answer([this](QWidget* w) { handle(w); }, where);
