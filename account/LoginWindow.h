@@ -14,8 +14,8 @@ class LoginWindow;
 // the password-reset link and the switch to the sign-up dialog.
 // A log-in result is answered only by the dialog that sent the attempt: over itself while it
 // is open, otherwise over the window in use, also once the dialog is gone. A success first
-// closes every log-in dialog still open, the sender's included. The account page's dialog, built for the whole run, stays silent about the attempts
-// of other dialogs.
+// closes every log-in dialog still open, the sender's included. The account page's dialog,
+// built for the whole run, stays silent about the attempts of other dialogs.
 class LoginWindow : public QDialog
 {
     Q_OBJECT

@@ -264,11 +264,11 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     // at most (a transport failure has only the network-error box, a superseded log-in nothing).
     QMap<UserModule::AccountRequestId, int> accountAnswers;
     const auto countAccountAnswer = [&accountAnswers, this] { ++accountAnswers[m_module->currentAccountRequestId()]; };
-    for (const auto refused : { &UserModule::loginFailure, &UserModule::getRegisterCodeFailure, &UserModule::emailRegisterFailure })
-        connect(m_module, refused, this, countAccountAnswer);
+    for (const auto withText : { &UserModule::loginSuccess, &UserModule::loginFailure, &UserModule::getRegisterCodeFailure,
+                                 &UserModule::emailRegisterFailure })
+        connect(m_module, withText, this, countAccountAnswer);
     for (const auto done : { &UserModule::getRegisterCodeSuccess, &UserModule::emailRegisterCodeSuccess })
         connect(m_module, done, this, countAccountAnswer);
-    connect(m_module, &UserModule::loginSuccess, this, countAccountAnswer);
 
     // A log-in or token-refresh reply without a token (an HTML page, a truncated body) is a
     // failure: the session goes on, and no request is ever refused for want of a token.
