@@ -7,6 +7,7 @@
 #include "UserModule.h"
 #include "ui_LoginWindow.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -49,7 +50,10 @@ LoginWindow::~LoginWindow()
 {
     // A dialog opened for one use may go before a slow reply: the user is still told.
     AccountAnswers::adopt(m_sentLogIn, [](bool loggedIn, const QString& message) {
-        announce(loggedIn, message, AccountAnswers::windowInUse());
+        if (loggedIn)
+            announceLoggedIn();
+        else
+            announceRefusal(message, AccountAnswers::windowInUse());
     });
     delete ui;
 }
@@ -123,30 +127,37 @@ bool LoginWindow::takeOwnResult()
     return true;
 }
 
-void LoginWindow::announce(bool loggedIn, const QString& errorMessage, QWidget* over)
+void LoginWindow::announceLoggedIn()
 {
-    if (loggedIn)
-        AccountAnswers::showBox(QMessageBox::NoIcon, QString(), tr("登录成功"), over);
-    else
-        AccountAnswers::showBox(QMessageBox::Warning, tr("登录失败"), errorMessage, over);
+    // The user is logged in: no log-in dialog is left asking for it, whichever sent the attempt.
+    // They close before the notice, which then shows on its own: the window the user goes back
+    // to is known only once the system has activated it.
+    bool closedOne = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<LoginWindow*>(window); dialog && dialog->isVisible()) {
+            dialog->close();
+            closedOne = true;
+        }
+    }
+    AccountAnswers::showBox(QMessageBox::NoIcon, QString(), tr("登录成功"),
+                            closedOne ? nullptr : AccountAnswers::windowInUse());
+}
+
+void LoginWindow::announceRefusal(const QString& errorMessage, QWidget* over)
+{
+    AccountAnswers::showBox(QMessageBox::Warning, tr("登录失败"), errorMessage, over);
 }
 
 void LoginWindow::onLoginSuccess(const QString& token)
 {
     Q_UNUSED(token);
-    if (!takeOwnResult())
-        return;
-    if (!isVisible()) {
-        announce(true, QString(), AccountAnswers::windowInUse());
-        return;
-    }
-    close();
-    announce(true, QString(), nullptr);
+    if (takeOwnResult())
+        announceLoggedIn();
 }
 
 void LoginWindow::onLoginFailure(const QString& errorMessage)
 {
     if (!takeOwnResult())
         return;
-    announce(false, errorMessage, isVisible() ? this : AccountAnswers::windowInUse());
+    announceRefusal(errorMessage, isVisible() ? this : AccountAnswers::windowInUse());
 }

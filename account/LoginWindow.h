@@ -13,9 +13,9 @@ class LoginWindow;
 // The modal log-in dialog: e-mail and password, an optional remembered e-mail,
 // the password-reset link and the switch to the sign-up dialog.
 // A log-in result is answered only by the dialog that sent the attempt: over itself while it
-// is open (a success closes it first), otherwise over the window in use, also once the dialog
-// is gone. The account page's dialog, built for the whole run, stays silent about the attempts
-// of other dialogs.
+// is open, otherwise over the window in use, also once the dialog is gone. A success first
+// closes every log-in dialog still open, the sender's included. The account page's dialog,
+// built for the whole run, stays silent about the attempts of other dialogs.
 class LoginWindow : public QDialog
 {
     Q_OBJECT
@@ -42,8 +42,11 @@ private:
     void forgetAccount();
     // True when the result being emitted answers an attempt of this dialog; it is then taken.
     bool takeOwnResult();
-    // Tells the user a log-in result over `over`; null gives the box no window.
-    static void announce(bool loggedIn, const QString& errorMessage, QWidget* over);
+    // Closes every log-in dialog still open and tells the user "登录成功": on its own when one
+    // was open, otherwise over the window in use.
+    static void announceLoggedIn();
+    // Tells the user a refused log-in over `over`; null gives the box no window.
+    static void announceRefusal(const QString& errorMessage, QWidget* over);
 
     Ui::LoginWindow* ui;
     UserModule* m_userModule = nullptr;

@@ -45,6 +45,22 @@ void pressSoon(QAbstractButton* button)
     QTimer::singleShot(0, button, &QAbstractButton::click);
 }
 
+// A user's click on `button`, through its window as a mouse's lands, once the driver's timer has
+// returned (see pressSoon).
+void clickSoon(QAbstractButton* button)
+{
+    QTimer::singleShot(0, button, [button] {
+        QWidget* window = button->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+    });
+}
+
+// The user's Escape in `dialog`, through its window.
+void escapeSoon(QWidget* dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape); });
+}
+
 void fillLogin(QWidget* dialog, const QString& email, const QString& password)
 {
     child<QLineEdit>(dialog, "emailLineEdit")->setText(email);
@@ -73,7 +89,8 @@ void closeSoon(QDialog* dialog, bool* wasOpen = nullptr)
 }
 
 // Answers the next message box with its Ok button, after `check` has looked at it.
-void answerBox(ModalDriver& driver, std::function<void(QMessageBox*)> check = {})
+void answerBox(ModalDriver& driver, std::function<void(QMessageBox*)> check = {},
+               ModalDriver::Where where = ModalDriver::Where())
 {
     driver.answer([check](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -81,7 +98,7 @@ void answerBox(ModalDriver& driver, std::function<void(QMessageBox*)> check = {}
         if (check)
             check(box);
         box->button(QMessageBox::Ok)->click();
-    });
+    }, where);
 }
 
 QSettings store()
@@ -162,6 +179,8 @@ private slots:
     void logInFromElsewhereIsAnsweredOnce();
     void everyRequestIsAnsweredOnce_data();
     void everyRequestIsAnsweredOnce();
+    void successClosesEveryLogInDialog_data();
+    void successClosesEveryLogInDialog();
 
     void verifyFormat_data();
     void verifyFormat();
@@ -604,6 +623,87 @@ void TestLoginDialogs::everyRequestIsAnsweredOnce()
     }
     QCOMPARE(UserModule::instance()->isLoggedIn(), loggedIn);
     QVERIFY(ScriptedUser::openAccountDialogs().isEmpty());
+}
+
+void TestLoginDialogs::successClosesEveryLogInDialog_data()
+{
+    // Where the user logs in first (the held attempt, then Escape), and where next: "page" is
+    // the account page's 登录, "sign-up" its 注册 and then 去登录.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("expected"); // what the user meets, in order
+    QTest::newRow("sign-up's log-in closed, the page's opened before the answer")
+        << "sign-up" << "page" << QStringList { "RegisterWndow", "LoginWindow", "LoginWindow", "登录成功" };
+    QTest::newRow("page's log-in closed, logged in from the sign-up's")
+        << "page" << "sign-up" << QStringList { "LoginWindow", "RegisterWndow", "LoginWindow", "登录成功" };
+}
+
+// The user logs in, closes the dialog at once, and opens another log-in dialog from the page;
+// there the first attempt's answer comes, or the user logs in again. Once logged in, no log-in
+// dialog is left open, and "登录成功" shows once: a dialog whose own attempt was superseded says
+// nothing of another's. The account page is the window the user works in.
+void TestLoginDialogs::successClosesEveryLogInDialog()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QFETCH(QStringList, expected);
+    UserMainWindow page;
+    auto* logInButton = child<QPushButton>(&page, "loan_pushButton");
+    auto* signUpButton = child<QPushButton>(&page, "re_pushButton");
+    QSignalSpy replies(UserModule::instance(), &UserModule::end_qProgressSig);
+    ReplyGate held(m_server, LocalApiServer::LoginPath);
+
+    ScriptedUser user;
+    bool shown = false;
+    int logInDialogs = 0;
+    user.onDialog = [&](QDialog* d) {
+        if (!shown) {
+            // Shown logged out, the page offers the log-in at once; the user declines it.
+            escapeSoon(d);
+            return;
+        }
+        if (qobject_cast<RegisterWndow*>(d)) {
+            clickSoon(child<QPushButton>(d, "to_longWinpushButton"));
+            return;
+        }
+        fillLogin(d, kKnownEmail, kKnownPassword);
+        if (++logInDialogs == 1) {
+            clickSoon(child<QPushButton>(d, "loginButton"));
+            escapeSoon(d);
+        } else if (then == "page") {
+            held.open(); // the first attempt's answer, now that the page's dialog is open
+        } else {
+            held.openOne(1);
+            clickSoon(child<QPushButton>(d, "loginButton"));
+        }
+    };
+    const auto open = [&](const QString& where) {
+        QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {},
+                          (where == "page" ? logInButton : signUpButton)->mapTo(&page, QPoint(5, 5)));
+    };
+
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    shown = true;
+    user.seen.clear();
+
+    open(first); // returns once the user has closed the dialogs
+    QVERIFY(QTest::qWaitFor([&] { return held.arrived() == 1; }));
+    QVERIFY(!UserModule::instance()->isLoggedIn());
+    open(then);
+    // The superseded attempt's reply, if held still, comes and goes without a word.
+    held.open();
+    QVERIFY(QTest::qWaitFor([&] { return replies.size() >= held.arrived(); }));
+    QTest::qWait(100); // a second notice would show by now
+
+    COMPARE_STORY(storySoFar(user, m_server), story(expected, held.arrived(), 0, 0));
+    const ScriptedUser::Seen& notice = user.seen.constLast();
+    // The log-in dialogs closed first; the notice shows on its own.
+    QCOMPARE(notice.openDialogs, 0);
+    QCOMPARE(notice.parentClass, QString());
+    QVERIFY(UserModule::instance()->isLoggedIn());
+    QVERIFY(ScriptedUser::openAccountDialogs().isEmpty());
+    QCOMPARE(logInButton->text(), QStringLiteral("注销"));
 }
 
 void TestLoginDialogs::switchesBetweenLogInAndSignUp()

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -23,6 +24,8 @@ enum class Steps {
     BoxAnswerMeetsFileDialog,
     FileAnswerMeetsBox,
     DialogAnswerMeetsBox,
+    DialogLeftOpen,
+    BoxLeftOpenOverDialog,
 };
 
 } // namespace
@@ -59,6 +62,11 @@ void TstModalDriver::addRows()
     QTest::newRow("dialog answer, box shown")
         << Steps::DialogAnswerMeetsBox
         << QStringLiteral("modal box \"Question\": \"Go on?\" came where the next answer is for a dialog");
+    // Fails at the test's line that queued the answer, and everything left open is closed.
+    QTest::newRow("dialog left open after its answer")
+        << Steps::DialogLeftOpen << QStringLiteral("QDialog \"Held\" still open 5 s after the last answer");
+    QTest::newRow("box left open over its dialog")
+        << Steps::BoxLeftOpenOverDialog << QStringLiteral("box \"Stuck\": \"Nobody closes this box\" still open 5 s after the last answer");
 }
 
 void TstModalDriver::caseEndsWithItsFailure()
@@ -88,6 +96,9 @@ void TstModalDriver::caseEndsWithItsFailure()
     QVERIFY2(child.exitCode() == 1, output.constData());
     const QByteArray line = "FAIL!  : TstModalDriver::driverCase(" + tag.toUtf8() + ") " + failure.toUtf8();
     QVERIFY2(output.contains(line), qPrintable("no line \"" + QString::fromUtf8(line) + "\" in:\n" + QString::fromUtf8(output)));
+    // The place named is the case's own, not the driver's.
+    const QByteArray place = output.mid(output.indexOf(line)).split('\n').value(1);
+    QVERIFY2(place.contains("Loc: [") && place.contains("tst_modaldriver.cpp("), place.constData());
 }
 
 void TstModalDriver::driverCase()
@@ -117,6 +128,22 @@ void TstModalDriver::driverCase()
         driver.chooseFile(path);
         QMessageBox::question(nullptr, QStringLiteral("Question"), QStringLiteral("Go on?"));
         break;
+    case Steps::DialogLeftOpen: {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Held"));
+        driver.answer(ModalDriver::Kind::Dialog, [](QWidget*) {});
+        dialog.exec();
+        break;
+    }
+    case Steps::BoxLeftOpenOverDialog: {
+        QDialog dialog;
+        driver.answer(ModalDriver::Kind::Dialog, [](QWidget* w) {
+            QTimer::singleShot(0, w, [] { QMessageBox::warning(nullptr, QStringLiteral("Stuck"), QStringLiteral("Nobody closes this box")); });
+        });
+        driver.answer(ModalDriver::Kind::Box, [](QWidget*) {});
+        dialog.exec();
+        break;
+    }
     case Steps::DialogAnswerMeetsBox:
         driver.answer(ModalDriver::Kind::Dialog, [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
         QMessageBox::question(nullptr, QStringLiteral("Question"), QStringLiteral("Go on?"));

@@ -260,6 +260,16 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     });
     topUp.start(5);
 
+    // The results of the log-ins, mailed codes and sign-ups, by request: each is answered once
+    // at most (a transport failure has only the network-error box, a superseded log-in nothing).
+    QMap<UserModule::AccountRequestId, int> accountAnswers;
+    const auto countAccountAnswer = [&accountAnswers, this] { ++accountAnswers[m_module->currentAccountRequestId()]; };
+    for (const auto withText : { &UserModule::loginSuccess, &UserModule::loginFailure, &UserModule::getRegisterCodeFailure,
+                                 &UserModule::emailRegisterFailure })
+        connect(m_module, withText, this, countAccountAnswer);
+    for (const auto done : { &UserModule::getRegisterCodeSuccess, &UserModule::emailRegisterCodeSuccess })
+        connect(m_module, done, this, countAccountAnswer);
+
     // A log-in or token-refresh reply without a token (an HTML page, a truncated body) is a
     // failure: the session goes on, and no request is ever refused for want of a token.
     int refusedForNoToken = 0;
@@ -300,9 +310,18 @@ void TestWebApiLoad::thousandRequestsAgainstAMisbehavingServer()
     for (UserModule::TranslationId id = firstId; id < nextId; ++id)
         QVERIFY2(answers.value(id) == 1, qPrintable(QStringLiteral("translation %1 answered %2 times").arg(id).arg(answers.value(id))));
     QCOMPARE(answers.size(), int(nextId - firstId));
-    for (int kind = 0; kind < KindCount; ++kind)
+    // How many sends go out depends on the machine's pace (a page ignores its button while
+    // its translation is under way, and boxes come and go meanwhile): what is checked does not.
+    for (int kind = 0; kind < KindCount; ++kind) {
         QVERIFY2(sent[kind] > 40, "every kind of request was sent");
-    QVERIFY(m_server.requestCount() > 600); // most went out: page clicks while waiting do not
+        if (pathOf(Kind(kind)))
+            QVERIFY2(!m_server.requestsTo(QString::fromLatin1(pathOf(Kind(kind)))).isEmpty(), pathOf(Kind(kind)));
+    }
+    QVERIFY(!accountAnswers.isEmpty());
+    for (auto answered = accountAnswers.cbegin(); answered != accountAnswers.cend(); ++answered) {
+        QVERIFY2(answered.key() != 0 && answered.value() == 1,
+                 qPrintable(QStringLiteral("account request %1 answered %2 times").arg(answered.key()).arg(answered.value())));
+    }
     QCOMPARE(refusedForNoToken, 0);
     QVERIFY(m_module->isLoggedIn());
     QVERIFY(m_server.isValidToken(m_module->readAuthToken()));

@@ -398,6 +398,9 @@ bool LocalApiServer::start(quint16 port)
         d->error = QStringLiteral("the server could not be set up");
         return false;
     }
+    // One exchange a connection, closed after its reply (which says so): the library's stop
+    // waits for every open connection, and a client's idle one is kept up to 5 s.
+    d->server->set_keep_alive_max_count(1);
 
     auto dispatch = [this](const httplib::Request& in, httplib::Response& out) {
         Request request;

@@ -11,9 +11,11 @@
 
 #include <utility>
 
-ModalDriver::ModalDriver(QObject* parent)
+ModalDriver::ModalDriver(QObject* parent, Where where)
     : QObject(parent)
+    , m_lastAnswer(where)
 {
+    m_sinceAnswer.start();
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
     m_timer.start();
@@ -60,12 +62,12 @@ QString describe(QWidget* modal)
 
 } // namespace
 
-void ModalDriver::answer(Kind kind, Answer action)
+void ModalDriver::answer(Kind kind, Answer action, Where where)
 {
-    m_answers.append({ kind, std::move(action) });
+    m_answers.append({ kind, std::move(action), where });
 }
 
-void ModalDriver::clickButton(const QString& buttonText)
+void ModalDriver::clickButton(const QString& buttonText, Where where)
 {
     answer(Kind::Box, [buttonText](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -77,10 +79,10 @@ void ModalDriver::clickButton(const QString& buttonText)
             }
         }
         QFAIL(qPrintable("no button " + buttonText + " in box: " + box->text()));
-    });
+    }, where);
 }
 
-void ModalDriver::accept()
+void ModalDriver::accept(Where where)
 {
     answer(Kind::Box, [](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -92,15 +94,15 @@ void ModalDriver::accept()
             }
         }
         box->accept();
-    });
+    }, where);
 }
 
-void ModalDriver::reject()
+void ModalDriver::reject(Where where)
 {
-    answer(Kind::Box, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    answer(Kind::Box, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }, where);
 }
 
-void ModalDriver::chooseFile(const QString& path, std::function<void()> onAccepted)
+void ModalDriver::chooseFile(const QString& path, std::function<void()> onAccepted, Where where)
 {
     answer(Kind::FileDialog, [path, onAccepted](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
@@ -110,7 +112,7 @@ void ModalDriver::chooseFile(const QString& path, std::function<void()> onAccept
         QVERIFY(edit);
         edit->setText(path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
+    }, where);
 }
 
 bool ModalDriver::waitAllAnswered(int timeoutMs)
@@ -143,11 +145,13 @@ void ModalDriver::poll()
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
-    for (const auto& handled : m_handled) {
-        if (handled == modal)
-            return;
+    if (m_handled.contains(modal)) {
+        if (m_sinceAnswer.hasExpired(StallMs))
+            endStall(modal);
+        return;
     }
     m_handled.append(modal);
+    m_sinceAnswer.restart();
     // A dialog held by value may be shown again before the next poll: forget it as it hides.
     modal->installEventFilter(this);
     // Answers are queued before the step that shows their widget, so an empty queue here
@@ -164,13 +168,19 @@ void ModalDriver::poll()
             s.buttons << b->text();
         seen.append(s);
     }
+    if (m_stalled) {
+        closeAsNo(modal);
+        return;
+    }
     if (!expected) {
-        refuse(modal, QStringLiteral("unexpected modal ") + describe(modal));
+        refuse(modal, QStringLiteral("unexpected modal ") + describe(modal), m_lastAnswer);
         return;
     }
     const Queued next = m_answers.takeFirst();
+    m_lastAnswer = next.where;
     if (!isOfKind(modal, next.kind)) {
-        refuse(modal, QStringLiteral("modal %1 came where the next answer is for %2").arg(describe(modal), nameOf(next.kind)));
+        refuse(modal, QStringLiteral("modal %1 came where the next answer is for %2").arg(describe(modal), nameOf(next.kind)),
+               next.where);
         return;
     }
     const bool failedBefore = QTest::currentTestFailed();
@@ -182,6 +192,23 @@ void ModalDriver::poll()
         closeAsNo(answered);
 }
 
+void ModalDriver::endStall(QWidget* modal)
+{
+    m_stalled = true;
+    QTest::qFail(qPrintable(QStringLiteral("%1 still open %2 s after the last answer")
+                                .arg(describe(modal))
+                                .arg(StallMs / 1000)),
+                 m_lastAnswer.file, m_lastAnswer.line);
+    // From the top down: each one closed gives the one beneath back its modal loop.
+    for (QWidget* open = QApplication::activeModalWidget(); open && open->isVisible() && m_handled.contains(open);) {
+        closeAsNo(open);
+        QWidget* beneath = QApplication::activeModalWidget();
+        if (beneath == open)
+            break; // it would not close
+        open = beneath;
+    }
+}
+
 void ModalDriver::closeAsNo(QWidget* modal)
 {
     if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -190,10 +217,10 @@ void ModalDriver::closeAsNo(QWidget* modal)
         modal->close();
 }
 
-void ModalDriver::refuse(QWidget* modal, const QString& why)
+void ModalDriver::refuse(QWidget* modal, const QString& why, Where where)
 {
     closeAsNo(modal);
-    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    QTest::qFail(qPrintable(why), where.file, where.line);
 }
 
 bool ModalDriver::eventFilter(QObject* watched, QEvent* event)

@@ -40,10 +40,12 @@ public:
         int openDialogs = 0;    // log-in and sign-up dialogs shown at the time, itself not counted
     };
 
-    explicit ScriptedUser(int answers = 40)
+    // A flow left stuck on a widget fails at the line that made the user (see ModalDriver).
+    explicit ScriptedUser(int answers = 40, ModalDriver::Where where = ModalDriver::Where())
+        : m_driver(nullptr, where)
     {
         for (int i = 0; i < answers; ++i)
-            m_driver.answer([this](QWidget* w) { handle(w); });
+            m_driver.answer([this](QWidget* w) { handle(w); }, where);
     }
 
     std::function<void(QDialog*)> onDialog;
