@@ -83,7 +83,7 @@ void SRTQListWidget::reloadData(bool buttonsEnabled)
     const QString keptLineId = focusedRow >= 0 ? item(focusedRow)->data(LineIdRole).toString() : QString();
     const SRTCustomItem::EditPlace place = focusedRow >= 0 ? builtRow(focusedRow)->editPlace(focused) : SRTCustomItem::EditPlace();
     const int scrolledTo = verticalScrollBar()->value();
-    int keptRow = -1;
+    const int keptRow = keptLineId.isEmpty() ? -1 : subORC->indexOfUuid(keptLineId);
     {
         QScopedValueRollback<bool> holdRows(m_changingRows, true);
         const QList<My_video_subItem> lines = subORC->subItems;
@@ -95,23 +95,25 @@ void SRTQListWidget::reloadData(bool buttonsEnabled)
         }
         m_rowButtonsEnabled = buttonsEnabled;
 
+        const int current = keptRow >= 0 ? keptRow : rememberedRow;
         if (!lines.isEmpty()) {
-            // One row is built at once for its size; the others follow as they come into view.
-            SRTCustomItem* firstRow = createSRTCustomItem(subORC, lines.first().uuid);
-            setRowButtonsEnabled(firstRow, buttonsEnabled);
-            const QSize rowSize = firstRow->size();
+            // One row is built at once for its size, the one that is made current (it is in view
+            // then); the others follow as they come into view.
+            const int sampled = current >= 0 && current < lines.size() ? current : 0;
+            SRTCustomItem* sample = createSRTCustomItem(subORC, lines.at(sampled).uuid);
+            setRowButtonsEnabled(sample, buttonsEnabled);
+            const QSize rowSize = sample->size();
             for (const My_video_subItem& line : lines)
                 addItem(newItem(line.uuid, rowSize));
-            adoptRow(0, firstRow);
+            adoptRow(sampled, sample);
         }
 
         update();
-        keptRow = keptLineId.isEmpty() ? -1 : subORC->indexOfUuid(keptLineId);
         if (keptRow >= 0) {
             executeDelayedItemsLayout();
             verticalScrollBar()->setValue(scrolledTo);
         }
-        setCurrentRow(keptRow >= 0 ? keptRow : rememberedRow);
+        setCurrentRow(current);
     }
     buildReachableRows();
     if (SRTCustomItem* row = keptRow >= 0 ? customItemAt(keptRow) : nullptr)
