@@ -35,6 +35,12 @@ void markField(QWidget* field, bool accepted)
         field->setStyleSheet(style);
 }
 
+// A field last marked refused (red): what it shows is not in the line.
+bool markedRefused(const QWidget* field)
+{
+    return field->styleSheet() != fieldStyle(field, true);
+}
+
 // What a text field holds, to be stored. toPlainText() would turn a no-break space into a
 // plain one (French spacing, numbers with units); the raw text keeps it, and only the
 // document's paragraph and line separators (and frame marks of pasted rich text) become
@@ -171,6 +177,16 @@ QList<QWidget*> SRTCustomItem::tabChain() const
         ui->addpushButton, ui->delpushButton };
 }
 
+qsizetype SRTCustomItem::fieldOf(const QWidget* widget) const
+{
+    const QList<QWidget*> fields = tabChain();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i) == widget || fields.at(i)->isAncestorOf(widget))
+            return i;
+    }
+    return -1;
+}
+
 bool SRTCustomItem::showsStoredLine() const
 {
     const My_video_subItem* line = subORC ? subORC->itemOfUuid(uuid) : nullptr;
@@ -178,7 +194,7 @@ bool SRTCustomItem::showsStoredLine() const
         return false;
     for (const QWidget* field : { static_cast<QWidget*>(ui->lineEdit), static_cast<QWidget*>(ui->lineEdit_2),
              static_cast<QWidget*>(ui->textEdit) }) {
-        if (field->styleSheet() != fieldStyle(field, true))
+        if (markedRefused(field))
             return false;
     }
     const QString timeFormat = SRTQTime::textFormat();
@@ -199,11 +215,8 @@ bool SRTCustomItem::holdsNoTime(const QWidget* field) const
 SRTCustomItem::EditPlace SRTCustomItem::editPlace(const QWidget* focused) const
 {
     EditPlace place;
+    place.field = fieldOf(focused);
     const QList<QWidget*> fields = tabChain();
-    for (qsizetype i = 0; i < fields.size() && place.field < 0; ++i) {
-        if (fields.at(i) == focused || fields.at(i)->isAncestorOf(focused))
-            place.field = i;
-    }
     if (place.field < 0)
         return place;
     if (const auto* time = qobject_cast<const QLineEdit*>(fields.at(place.field))) {
@@ -214,7 +227,7 @@ SRTCustomItem::EditPlace SRTCustomItem::editPlace(const QWidget* focused) const
         // A time typed and not yet taken, or refused, is in the field only.
         const My_video_subItem* line = subORC ? subORC->itemOfUuid(uuid) : nullptr;
         const qint64 stored = !line ? -1 : time == ui->lineEdit ? line->startMs : line->endMs;
-        place.refused = time->styleSheet() != fieldStyle(time, true);
+        place.refused = markedRefused(time);
         place.carriesText = place.refused || time->text() != SRTQTime(stored).toString(SRTQTime::textFormat());
         place.text = time->text();
     } else if (const auto* text = qobject_cast<const QTextEdit*>(fields.at(place.field))) {
@@ -222,7 +235,7 @@ SRTCustomItem::EditPlace SRTCustomItem::editPlace(const QWidget* focused) const
         place.anchor = cursor.anchor();
         place.position = cursor.position();
         // An emptied source text is refused: the line still holds the text before it.
-        place.refused = text == ui->textEdit && text->styleSheet() != fieldStyle(text, true);
+        place.refused = text == ui->textEdit && markedRefused(text);
         place.carriesText = place.refused;
         place.text = fieldText(text);
     }

@@ -32,6 +32,8 @@ public:
 
     // The row's focusable widgets in tab order, for the list to step from row to row.
     QList<QWidget*> tabChain() const;
+    // The position in tabChain() of the field that is or holds `widget`; -1 for none.
+    qsizetype fieldOf(const QWidget* widget) const;
     // True when the row shows exactly its stored line (no refused or unfinished edit, no
     // keyboard focus), so that dropping it and building it again later loses nothing.
     bool showsStoredLine() const;
@@ -53,7 +55,7 @@ public:
     // The place of `focused`, a field of this row.
     EditPlace editPlace(const QWidget* focused) const;
     // Puts a place taken from another row of the same line into this row, so that typing goes on
-    // where it left off; returns the field to give the keyboard, null when it takes no focus.
+    // where it left off; returns its field (which may be off here), null for no place.
     QWidget* resumeEdit(const EditPlace& place);
 
     // Held by pointer so that users of this header need not see the generated form.

@@ -36,16 +36,6 @@ bool takesTabFocus(const QWidget* widget)
         && widget->isEnabled();
 }
 
-// The position in a row's `fields` of the one that is or holds `widget`; -1 for none.
-qsizetype fieldHolding(const QList<QWidget*>& fields, const QWidget* widget)
-{
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (fields.at(i) == widget || fields.at(i)->isAncestorOf(widget))
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 SRTQListWidget::SRTQListWidget(QWidget* parent)
@@ -174,7 +164,7 @@ void SRTQListWidget::del_obj(QString uuid)
     // of the row that takes the line's place (or of the row before, for the last line), so
     // that the keys carry on from where they were.
     const SRTCustomItem* going = builtRow(i);
-    const qsizetype focusedField = going ? fieldHolding(going->tabChain(), QApplication::focusWidget()) : -1;
+    const qsizetype focusedField = going ? going->fieldOf(QApplication::focusWidget()) : -1;
     {
         QScopedValueRollback<bool> holdRows(m_changingRows, true);
         const qsizetype linesBefore = subORC->subItems.size();
@@ -390,8 +380,9 @@ int SRTQListWidget::rowHolding(const QWidget* widget)
 QWidget* SRTQListWidget::fieldAfter(int index, const QWidget* focused, bool next)
 {
     const int step = next ? 1 : -1;
-    QList<QWidget*> fields = builtRow(index)->tabChain();
-    qsizetype position = fieldHolding(fields, focused);
+    const SRTCustomItem* from = builtRow(index);
+    QList<QWidget*> fields = from->tabChain();
+    qsizetype position = from->fieldOf(focused);
     if (position < 0)
         position = next ? -1 : fields.size();
     for (;;) {
@@ -546,7 +537,7 @@ void SRTQListWidget::stepCurrentRow(int step)
     const int target = focusedRow + step;
     if (target < 0 || target >= count())
         return;
-    const qsizetype position = fieldHolding(builtRow(focusedRow)->tabChain(), focused);
+    const qsizetype position = builtRow(focusedRow)->fieldOf(focused);
     setCurrentRow(target);
     if (SRTCustomItem* row = customItemAt(target))
         focusField(row, position >= 0 ? row->tabChain().at(position) : nullptr);

@@ -285,6 +285,8 @@ private slots:
     void arrowsOnAButtonStepTheLine();
     void rebuildKeepsTheKeyboardInItsField_data();
     void rebuildKeepsTheKeyboardInItsField();
+    void rebuildKeepsARefusedEdit_data();
+    void rebuildKeepsARefusedEdit();
     void rebuildWithoutTheKeyboardsLine_data();
     void rebuildWithoutTheKeyboardsLine();
     void returnOnARefusedTimeStaysInTheField_data();
@@ -1553,6 +1555,58 @@ void TestSrtListEditor::rebuildKeepsTheKeyboardInItsField()
         return;
     QCOMPARE(translationField(row(150))->toPlainText().left(3), target.toUpper() + " ");
     QCOMPARE(doc.subItems.at(0).rawText, QStringLiteral("line 0"));
+}
+
+void TestSrtListEditor::rebuildKeepsARefusedEdit_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::newRow("a time that is no time") << "lineEdit_2";
+    QTest::newRow("an emptied text") << "textEdit";
+}
+
+// A refused edit is in the field only: a rebuild while the user mends it keeps it there, red,
+// and the line unchanged until the mend is taken.
+void TestSrtListEditor::rebuildKeepsARefusedEdit()
+{
+    QFETCH(QString, fieldName);
+    QVERIFY(open(numberedDocument(240), true, Host::BetweenPageButtons));
+    list->scrollToItem(list->item(150));
+    QCoreApplication::processEvents();
+    auto* refused = field<QWidget>(row(150), qPrintable(fieldName));
+    TranslationPageSteps::clickInto(refused);
+    auto* time = qobject_cast<QLineEdit*>(refused);
+    QTest::keyClick(refused, Qt::Key_A, Qt::ControlModifier);
+    if (time) {
+        QTest::keyClicks(time, "25:00:00,000");
+        QTest::keyClick(time, Qt::Key_Return);
+    } else {
+        QTest::keyClick(refused, Qt::Key_Backspace);
+    }
+    QCOMPARE(refused->styleSheet(), refusedTimeStyle.arg(fieldName));
+
+    list->reloadData(true);
+    auto* rebuilt = field<QWidget>(row(150), qPrintable(fieldName));
+    QVERIFY(rebuilt != refused);
+    QCOMPARE(QApplication::focusWidget(), rebuilt);
+    QCOMPARE(rebuilt->styleSheet(), refusedTimeStyle.arg(fieldName));
+    if (time)
+        QCOMPARE(endField(row(150))->text(), QStringLiteral("25:00:00,000"));
+    else
+        QCOMPARE(sourceField(row(150))->toPlainText(), QString());
+    QCOMPARE(doc.subItems.at(150).endMs, 150 * 2000LL + 1500);
+    QCOMPARE(doc.subItems.at(150).rawText, QStringLiteral("line 150"));
+
+    if (time) {
+        QTest::keyClick(rebuilt, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(rebuilt, "00:00:02,000");
+        QTest::keyClick(rebuilt, Qt::Key_Return);
+        QCOMPARE(doc.subItems.at(150).endMs, 2000);
+    } else {
+        QTest::keyClicks(rebuilt, "new");
+        QCOMPARE(doc.subItems.at(150).rawText, QStringLiteral("new"));
+    }
+    QCOMPARE(rebuilt->styleSheet(), validTimeStyle.arg(fieldName));
+    QCOMPARE(list->currentRow(), 150);
 }
 
 void TestSrtListEditor::rebuildWithoutTheKeyboardsLine_data()
